@@ -1,0 +1,95 @@
+// The rule contract and the table-driven steps that the built-in rules share.
+//
+// A rule is a function of the conversion record; it reports only through the
+// record's fields, above all `status`. The conversion loop (frame/convert.cpp)
+// calls one decode rule and then one encode rule per character.
+//
+// Decode rules ("dest..." rows)
+//   Called with status 21 or 12 and inputPos < inputSize. The loop has cleared
+//   rawValue, srcCode, codePoint, dstCode, dstWidth, dstSequenceSize and
+//   secondCodePoint before the call.
+//   Reads:  input, inputPos, inputSize, srcCharset, srcBigEndian,
+//           srcSkipInvalid (and srcCheckMark, inputDesignation where a rule
+//           keeps state).
+//   Leaves one of:
+//     11  one character decoded: srcSetId, srcSetKind, rawValue, srcCode set;
+//         codePoint set, or left 0 for the encode step to derive from srcCode
+//         through the code set srcSetId; optionally secondCodePoint;
+//         inputPos advanced past the character; decodedCount + 1.
+//     12  the input ends inside a character: inputPos unchanged.
+//     13  the bytes at inputPos are no character. A multi-byte rule consumes
+//         exactly one byte; the table-driven step moves on only when
+//         srcSkipInvalid is set.
+//      0  no byte left.
+//
+// Encode rules ("const..." rows)
+//   Called with status 11 (a decoded character), 22 (a code is already chosen:
+//   write it without a new lookup) or 31 (the final call, from
+//   cconvTermConvert).
+//   Reads:  status, srcSetId, rawValue, srcCode, codePoint, secondCodePoint,
+//           dstCharset, output, outputPos, outputSize, options.
+//   Leaves one of:
+//     21  written: outputPos and writtenCount advanced.
+//     22  output full: nothing of this character stays written.
+//     23  the character has no code in the destination.
+//      0  after the final call.
+//      1  writing a multi-unit code failed.
+//
+// Neither kind allocates per character; writeSequence is the one exception.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "LunZAV43.h"
+#include "charset/model.h"
+
+using RuleHandler = void (*)(CconvContext *ctx);
+
+// One row of the codec table.
+struct CodecEntry {
+    char name[kNameSize];
+    RuleHandler handler;
+};
+
+// Decode transform: the value read to the code in the set; 0 = no code.
+using DecodeTransform = std::uint32_t (*)(std::uint32_t value);
+// Encode transform: the code to the value actually written.
+using EncodeTransform = std::uint32_t (*)(std::uint32_t value);
+// Output hook: writes a value in its own form and sets status 21, 22 or 23;
+// returns 1 on success.
+using OutputHook = int (*)(CconvContext *ctx, std::uint32_t value);
+
+inline const Charset *srcCharsetOf(const CconvContext *ctx) { return ctx->srcCharset; }
+inline const Charset *dstCharsetOf(const CconvContext *ctx) { return ctx->dstCharset; }
+
+// Control codes pass the steps even where tables do not map them:
+// every value below 32 except 9, 10 and 13, and 127.
+int isControlCode(std::uint32_t value);
+
+// The table-driven decode step (codec/decode_step.cpp).
+void decodeStep(CconvContext *ctx, DecodeTransform transform);
+
+// The encode step (codec/encode_step.cpp).
+int encodeLookup(CconvContext *ctx);
+int sameSetOrUserDefined(CconvContext *ctx, const Charset *dst);
+int unicodeLookup(CconvContext *ctx, const Charset *dst);
+const CodeSet *controlCodeSet(const Charset *dst);
+
+// The generic writer (codec/write.cpp).
+int writeCode(CconvContext *ctx, EncodeTransform transform, OutputHook hook);
+int writeUnit(CconvContext *ctx, EncodeTransform transform, OutputHook hook,
+              std::uint32_t value, unsigned width);
+int writeSequence(CconvContext *ctx, EncodeTransform transform, OutputHook hook,
+                  std::uint32_t value, unsigned width);
+
+// The JIS X 0213 combining pairs (codec/combining.cpp).
+struct CombiningPair {
+    std::uint32_t code;
+    std::uint32_t first;
+    std::uint32_t second;
+};
+int isCombiningPair(std::uint32_t first, std::uint32_t second);
+int isCombiningCode(std::uint32_t code);
+int combiningCodeOf(std::uint32_t first, std::uint32_t second, std::uint32_t *code);
+int combiningPairOf(std::uint32_t code, std::uint32_t *first, std::uint32_t *second);

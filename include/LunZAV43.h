@@ -1,0 +1,252 @@
+/*
+ * LunZAV43: character-code conversion for Japanese and Unicode text.
+ *
+ * Public C interface. The two caller-owned records cross the library
+ * boundary, so their layouts are fixed:
+ *   - on 32-bit targets (the Windows DLL) exactly as below: CconvContext
+ *     1228 bytes, ConvertOptions 288, SourceOptions 12, CconvCheck 292,
+ *     every offset checked at compile time;
+ *   - on 64-bit targets the records hold the same fields in the same order
+ *     with the platform's natural alignment (pointers take 8 bytes), so the
+ *     sizes and the offsets after the first pointer differ.
+ *
+ * Every call reports through the record it is given; the status numbers
+ * below are the language between host and library.
+ */
+#ifndef LUNZAV43_H
+#define LUNZAV43_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define CCONV_CALL __cdecl
+#else
+#define CCONV_CALL
+#endif
+
+#if defined(LUNZAV43_BUILD) && !defined(_WIN32)
+#define CCONV_EXPORT __attribute__((visibility("default")))
+#else
+#define CCONV_EXPORT
+#endif
+
+/* Status numbers: the field `status` and every conversion call's result. */
+enum CconvStatus {
+    CCONV_DONE = 0,            /* input used up, call succeeded, final call finished */
+    CCONV_FAILURE = 1,         /* name not found, no rule bound, multi-unit write failed */
+    CCONV_DECODED = 11,        /* a character was decoded and waits to be encoded */
+    CCONV_NEED_INPUT = 12,     /* input ends inside a character: keep the tail, add more */
+    CCONV_INVALID_INPUT = 13,  /* the bytes at inputPos cannot be decoded */
+    CCONV_WRITTEN = 21,        /* ready for the next character */
+    CCONV_OUTPUT_FULL = 22,    /* a code waits to be written: empty the output, call again */
+    CCONV_UNMAPPABLE = 23,     /* the character has no code in the destination */
+    CCONV_FINAL = 31           /* final call in progress (set by cconvTermConvert) */
+};
+
+/* Line end written when foldNewlines is set (also CconvCheck.newlineKind). */
+enum CconvNewline {
+    CCONV_NEWLINE_NONE = 0,
+    CCONV_NEWLINE_CRLF = 1,
+    CCONV_NEWLINE_CR = 2,
+    CCONV_NEWLINE_LF = 3,
+    CCONV_NEWLINE_LS = 4,      /* U+2028 */
+    CCONV_NEWLINE_PS = 5       /* U+2029 */
+};
+
+/* CconvCheck.resultCode */
+enum CconvResultCode {
+    CCONV_RESULT_UNKNOWN = 0,
+    CCONV_RESULT_NAMED = 1,
+    CCONV_RESULT_WIDE_UNICODE = 4098   /* UTF-16, ISO-10646-UCS-4, ISO-10646-UCS-2 */
+};
+
+#define CCONV_NAME_SIZE 260
+
+struct Charset;     /* opaque to the host */
+struct CodecEntry;  /* opaque to the host */
+
+/* Options for the destination side, given to cconvInitConvert. */
+typedef struct ConvertOptions {
+    int32_t dstBigEndian;        /* multi-byte units most significant byte first */
+    int32_t dstWriteMark;        /* Unicode rules write a byte-order mark, then clear this */
+    int32_t substitute;          /* replace characters the destination lacks */
+    uint16_t narrowSubstitute;   /* code point for characters whose source code <= 255 */
+    uint16_t wideSubstitute;     /* code point for characters whose source code > 255 */
+    char language[CCONV_NAME_SIZE]; /* default language tag */
+    int32_t foldNewlines;        /* normalise line ends to newlineForm */
+    int32_t newlineForm;         /* CconvNewline; any other value writes CR LF */
+    int32_t referenceMode;       /* UCS-2 output: 0 off, 1 &#xHEX;, other &#DEC; */
+} ConvertOptions;
+
+/* Options for the source side, given to cconvChgCharset. */
+typedef struct SourceOptions {
+    int32_t srcBigEndian;        /* multi-byte units read most significant byte first */
+    int32_t srcCheckMark;        /* Unicode rules look for a byte-order mark once */
+    int32_t srcSkipInvalid;      /* skip undecodable bytes instead of stopping */
+} SourceOptions;
+
+/* The conversion record, owned by the host and passed to every call. */
+typedef struct CconvContext {
+    const unsigned char *input;  /* host */
+    int32_t inputPos;            /* advanced by the decode rules */
+    int32_t inputSize;           /* offset just past the last input byte (host) */
+    int32_t decodedCount;
+    unsigned char *output;       /* host */
+    int32_t outputPos;           /* advanced by the writers */
+    int32_t outputSize;          /* capacity of output (host) */
+    int32_t writtenCount;
+    int32_t status;              /* CconvStatus */
+    int32_t srcCharsetId;
+    const struct Charset *srcCharset;
+    const struct CodecEntry *decodeRule;
+    int32_t srcSetId;
+    uint16_t srcSetKind;
+    int32_t inputDesignation;
+    int32_t dstCharsetId;
+    const struct Charset *dstCharset;
+    const struct CodecEntry *encodeRule;
+    int32_t dstSetId;
+    uint16_t dstSetKind;
+    int32_t outputDesignation;
+    int32_t outputState;
+    uint32_t rawValue;
+    uint32_t srcCode;
+    uint32_t codePoint;
+    uint32_t dstCode;
+    uint16_t dstWidth;
+    uint16_t dstSequenceSize;
+    uint32_t prevRawValue;
+    uint32_t secondCodePoint;
+    char defaultLanguage[CCONV_NAME_SIZE];
+    char writtenLanguage[CCONV_NAME_SIZE];
+    char currentLanguage[CCONV_NAME_SIZE];
+    int32_t srcBigEndian;        /* SourceOptions word 0 */
+    int32_t srcCheckMark;        /* SourceOptions word 1 */
+    int32_t srcSkipInvalid;      /* SourceOptions word 2 */
+    ConvertOptions options;
+    int32_t narrowSubstSetId;
+    uint16_t narrowSubstSetKind;
+    uint32_t narrowSubstCode;
+    uint16_t narrowSubstWidth;
+    int32_t wideSubstSetId;
+    uint16_t wideSubstSetKind;
+    uint32_t wideSubstCode;
+    uint16_t wideSubstWidth;
+} CconvContext;
+
+/* The detection record, owned by the host. */
+typedef struct CconvCheck {
+    const unsigned char *input;  /* in */
+    int32_t position;            /* in; given back unchanged */
+    int32_t size;                /* in; given back unchanged */
+    char encodingName[CCONV_NAME_SIZE]; /* out */
+    int32_t declFound;           /* out */
+    int32_t markFound;           /* out */
+    int32_t bigEndian;           /* out */
+    int32_t newlineKind;         /* out: CconvNewline */
+    int32_t resultCode;          /* out: CconvResultCode */
+} CconvCheck;
+
+CCONV_EXPORT const char *CCONV_CALL ZAV_getCharsetPath(void);
+CCONV_EXPORT int CCONV_CALL ZAV_setCharsetPath(const char *path);
+CCONV_EXPORT int CCONV_CALL cconvLoadRule(void);
+CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOptions *opts,
+                                             const char *dstName);
+CCONV_EXPORT int CCONV_CALL cconvTermConvert(CconvContext *ctx);
+CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptions *opts,
+                                            const char *srcName);
+CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx);
+CCONV_EXPORT int CCONV_CALL cconvChkEncode(CconvCheck *check);
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+/* 32-bit layout checks */
+#if defined(__cplusplus)
+#define CCONV_ASSERT_OFFSET(type, field, off) \
+    static_assert(offsetof(type, field) == (off), #type "." #field " offset")
+#define CCONV_ASSERT_SIZE(type, size) static_assert(sizeof(type) == (size), #type " size")
+#else
+#define CCONV_ASSERT_OFFSET(type, field, off) \
+    _Static_assert(offsetof(type, field) == (off), #type "." #field " offset")
+#define CCONV_ASSERT_SIZE(type, size) _Static_assert(sizeof(type) == (size), #type " size")
+#endif
+CCONV_ASSERT_SIZE(ConvertOptions, 288);
+CCONV_ASSERT_OFFSET(ConvertOptions, dstBigEndian, 0);
+CCONV_ASSERT_OFFSET(ConvertOptions, dstWriteMark, 4);
+CCONV_ASSERT_OFFSET(ConvertOptions, substitute, 8);
+CCONV_ASSERT_OFFSET(ConvertOptions, narrowSubstitute, 12);
+CCONV_ASSERT_OFFSET(ConvertOptions, wideSubstitute, 14);
+CCONV_ASSERT_OFFSET(ConvertOptions, language, 16);
+CCONV_ASSERT_OFFSET(ConvertOptions, foldNewlines, 276);
+CCONV_ASSERT_OFFSET(ConvertOptions, newlineForm, 280);
+CCONV_ASSERT_OFFSET(ConvertOptions, referenceMode, 284);
+CCONV_ASSERT_SIZE(SourceOptions, 12);
+CCONV_ASSERT_SIZE(CconvContext, 1228);
+CCONV_ASSERT_OFFSET(CconvContext, input, 0);
+CCONV_ASSERT_OFFSET(CconvContext, inputPos, 4);
+CCONV_ASSERT_OFFSET(CconvContext, inputSize, 8);
+CCONV_ASSERT_OFFSET(CconvContext, decodedCount, 12);
+CCONV_ASSERT_OFFSET(CconvContext, output, 16);
+CCONV_ASSERT_OFFSET(CconvContext, outputPos, 20);
+CCONV_ASSERT_OFFSET(CconvContext, outputSize, 24);
+CCONV_ASSERT_OFFSET(CconvContext, writtenCount, 28);
+CCONV_ASSERT_OFFSET(CconvContext, status, 32);
+CCONV_ASSERT_OFFSET(CconvContext, srcCharsetId, 36);
+CCONV_ASSERT_OFFSET(CconvContext, srcCharset, 40);
+CCONV_ASSERT_OFFSET(CconvContext, decodeRule, 44);
+CCONV_ASSERT_OFFSET(CconvContext, srcSetId, 48);
+CCONV_ASSERT_OFFSET(CconvContext, srcSetKind, 52);
+CCONV_ASSERT_OFFSET(CconvContext, inputDesignation, 56);
+CCONV_ASSERT_OFFSET(CconvContext, dstCharsetId, 60);
+CCONV_ASSERT_OFFSET(CconvContext, dstCharset, 64);
+CCONV_ASSERT_OFFSET(CconvContext, encodeRule, 68);
+CCONV_ASSERT_OFFSET(CconvContext, dstSetId, 72);
+CCONV_ASSERT_OFFSET(CconvContext, dstSetKind, 76);
+CCONV_ASSERT_OFFSET(CconvContext, outputDesignation, 80);
+CCONV_ASSERT_OFFSET(CconvContext, outputState, 84);
+CCONV_ASSERT_OFFSET(CconvContext, rawValue, 88);
+CCONV_ASSERT_OFFSET(CconvContext, srcCode, 92);
+CCONV_ASSERT_OFFSET(CconvContext, codePoint, 96);
+CCONV_ASSERT_OFFSET(CconvContext, dstCode, 100);
+CCONV_ASSERT_OFFSET(CconvContext, dstWidth, 104);
+CCONV_ASSERT_OFFSET(CconvContext, dstSequenceSize, 106);
+CCONV_ASSERT_OFFSET(CconvContext, prevRawValue, 108);
+CCONV_ASSERT_OFFSET(CconvContext, secondCodePoint, 112);
+CCONV_ASSERT_OFFSET(CconvContext, defaultLanguage, 116);
+CCONV_ASSERT_OFFSET(CconvContext, writtenLanguage, 376);
+CCONV_ASSERT_OFFSET(CconvContext, currentLanguage, 636);
+CCONV_ASSERT_OFFSET(CconvContext, srcBigEndian, 896);
+CCONV_ASSERT_OFFSET(CconvContext, srcCheckMark, 900);
+CCONV_ASSERT_OFFSET(CconvContext, srcSkipInvalid, 904);
+CCONV_ASSERT_OFFSET(CconvContext, options, 908);
+CCONV_ASSERT_OFFSET(CconvContext, narrowSubstSetId, 1196);
+CCONV_ASSERT_OFFSET(CconvContext, narrowSubstSetKind, 1200);
+CCONV_ASSERT_OFFSET(CconvContext, narrowSubstCode, 1204);
+CCONV_ASSERT_OFFSET(CconvContext, narrowSubstWidth, 1208);
+CCONV_ASSERT_OFFSET(CconvContext, wideSubstSetId, 1212);
+CCONV_ASSERT_OFFSET(CconvContext, wideSubstSetKind, 1216);
+CCONV_ASSERT_OFFSET(CconvContext, wideSubstCode, 1220);
+CCONV_ASSERT_OFFSET(CconvContext, wideSubstWidth, 1224);
+CCONV_ASSERT_SIZE(CconvCheck, 292);
+CCONV_ASSERT_OFFSET(CconvCheck, input, 0);
+CCONV_ASSERT_OFFSET(CconvCheck, position, 4);
+CCONV_ASSERT_OFFSET(CconvCheck, size, 8);
+CCONV_ASSERT_OFFSET(CconvCheck, encodingName, 12);
+CCONV_ASSERT_OFFSET(CconvCheck, declFound, 272);
+CCONV_ASSERT_OFFSET(CconvCheck, markFound, 276);
+CCONV_ASSERT_OFFSET(CconvCheck, bigEndian, 280);
+CCONV_ASSERT_OFFSET(CconvCheck, newlineKind, 284);
+CCONV_ASSERT_OFFSET(CconvCheck, resultCode, 288);
+#undef CCONV_ASSERT_OFFSET
+#undef CCONV_ASSERT_SIZE
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LUNZAV43_H */

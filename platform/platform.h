@@ -1,0 +1,41 @@
+// The few operating-system services the library needs. One implementation
+// per platform (platform/win32.cpp, platform/posix.cpp), chosen at build time.
+#pragma once
+
+#include <cstddef>
+
+// Directory separator that the charset directory gets appended.
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// The process-wide lock, shared by every process that uses the library and
+// released by the system when its holder dies. Null when it could not be made;
+// callers then run unguarded.
+using PlatformLock = void *;
+PlatformLock platformLockCreate();
+// 1 when the lock is now held (an abandoned lock counts as held), 0 when the
+// wait failed and the caller must run unguarded without releasing.
+int platformLockAcquire(PlatformLock lock);
+void platformLockRelease(PlatformLock lock);
+void platformLockClose(PlatformLock lock);
+
+// Directory of the library's own file, with its trailing separator, into buf.
+// Returns 0 (and an empty buf) when the path cannot be had or does not fit.
+int platformModuleDirectory(char *buf, std::size_t size);
+
+// Directory listing of a pattern such as "dir/*.xml"; the name part matches
+// case-insensitively, as on Windows. Entries are bare file names.
+struct PlatformFind;
+// Opens the search and hands out the first entry; null when nothing matches.
+PlatformFind *platformFindFirst(const char *pattern, char *name, std::size_t nameSize);
+// 1 and the next entry, or 0 when there are no more.
+int platformFindNext(PlatformFind *find, char *name, std::size_t nameSize);
+void platformFindClose(PlatformFind *find);
+
+// Length of the leading part of s that holds no character of set; multibyte
+// aware where the platform's code page has double-byte characters, so a
+// trail byte is never taken for a separator.
+std::size_t platformSpanNot(const char *s, const char *set);

@@ -1,0 +1,155 @@
+// POSIX services: flock on a lock file plus an in-process mutex, dladdr for
+// the library's own path, readdir for the listing.
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+// The lock file is shared by every user of the machine, as the Windows named
+// mutex is; opened read-only so that a file created by another user still works.
+constexpr const char *kLockPath = "/tmp/CtableMutex.lock";
+
+struct PosixLock {
+    std::mutex threads;  // flock does not exclude threads sharing one descriptor
+    int fd;
+};
+
+bool matchFold(const char *pattern, const char *name) {
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
+    while (*pattern) {
+        if (*pattern == '*') {
+            while (*pattern == '*') ++pattern;
+            if (!*pattern) return true;
+            for (const char *n = name; *n; ++n)
+                if (matchFold(pattern, n)) return true;
+            return false;
+        }
+        if (!*name) return false;
+        if (*pattern != '?' && fold(*pattern) != fold(*name)) return false;
+        ++pattern;
+        ++name;
+    }
+    return *name == '\0';
+}
+
+bool copyOut(const std::string &s, char *name, std::size_t nameSize) {
+    if (!name || s.size() + 1 > nameSize) return false;
+    std::memcpy(name, s.c_str(), s.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+struct PlatformFind {
+    std::vector<std::string> names;
+    std::size_t next;
+};
+
+PlatformLock platformLockCreate() {
+    int fd = ::open(kLockPath, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    PosixLock *lock = new (std::nothrow) PosixLock;
+    if (!lock) {
+        ::close(fd);
+        return nullptr;
+    }
+    lock->fd = fd;
+    return lock;
+}
+
+int platformLockAcquire(PlatformLock handle) {
+    auto *lock = static_cast<PosixLock *>(handle);
+    if (!lock) return 0;
+    lock->threads.lock();
+    int rc;
+    do rc = ::flock(lock->fd, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    // Other threads stay excluded even if the file lock failed.
+    return 1;
+}
+
+void platformLockRelease(PlatformLock handle) {
+    auto *lock = static_cast<PosixLock *>(handle);
+    if (!lock) return;
+    ::flock(lock->fd, LOCK_UN);
+    lock->threads.unlock();
+}
+
+void platformLockClose(PlatformLock handle) {
+    auto *lock = static_cast<PosixLock *>(handle);
+    if (!lock) return;
+    ::close(lock->fd);
+    delete lock;
+}
+
+int platformModuleDirectory(char *buf, std::size_t size) {
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(&platformModuleDirectory), &info) || !info.dli_fname)
+        return 0;
+    // Cut at the last separator, so a renamed library file still finds its directory.
+    const char *slash = std::strrchr(info.dli_fname, '/');
+    if (!slash) return 0;
+    std::size_t len = std::size_t(slash - info.dli_fname) + 1;
+    if (len + 1 > size) return 0;
+    std::memcpy(buf, info.dli_fname, len);
+    buf[len] = '\0';
+    return 1;
+}
+
+PlatformFind *platformFindFirst(const char *pattern, char *name, std::size_t nameSize) {
+    if (!pattern) return nullptr;
+    const char *slash = std::strrchr(pattern, '/');
+    std::string dir = slash ? std::string(pattern, std::size_t(slash - pattern) + 1) : "./";
+    const char *glob = slash ? slash + 1 : pattern;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d) return nullptr;
+    auto *find = new (std::nothrow) PlatformFind{};
+    if (!find) {
+        ::closedir(d);
+        return nullptr;
+    }
+    while (const dirent *e = ::readdir(d)) {
+        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2])))
+            continue;
+        if (matchFold(glob, e->d_name)) find->names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    // readdir order is arbitrary; sorted order makes the winner of a duplicate
+    // charset the same on every machine.
+    std::sort(find->names.begin(), find->names.end());
+    if (find->names.empty() || !copyOut(find->names[0], name, nameSize)) {
+        delete find;
+        return nullptr;
+    }
+    find->next = 1;
+    return find;
+}
+
+int platformFindNext(PlatformFind *find, char *name, std::size_t nameSize) {
+    while (find && find->next < find->names.size()) {
+        // A name too long for the caller is passed over rather than cut.
+        if (copyOut(find->names[find->next++], name, nameSize)) return 1;
+    }
+    return 0;
+}
+
+void platformFindClose(PlatformFind *find) { delete find; }
+
+std::size_t platformSpanNot(const char *s, const char *set) { return std::strcspn(s, set); }
+#endif
