@@ -1,10 +1,353 @@
-// Placeholder until the rule loader lands.
-#include "LunZAV43.h"
-#include "frame/frame.h"
+#include "charset/rules.h"
 
-void rulesResetForTesting() {}
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "LunZAV43.h"
+#include "charset/path.h"
+#include "frame/frame.h"
+#include "frame/registry.h"
+
+namespace {
+
+// Set once the directory scan has run, whatever it found; tested before and
+// after the lock is taken, so that later calls never lock.
+std::atomic<int> rulesLoaded{0};
+int gRuleFileCount;
+// Keeps threads of this process apart when the process-wide lock is missing.
+std::mutex gUnguardedScan;
+
+constexpr const char *kRulePattern = "*.xml";
+
+// Closes a document on every path out of a function.
+struct DocumentGuard {
+    XmlDocument *doc;
+    ~DocumentGuard() { xmlClose(doc); }
+};
+
+// Content range of an element, searched from a given cursor.
+struct Element {
+    std::int32_t start = 0, end = 0;
+};
+
+bool findElement(XmlDocument *doc, std::int32_t from, const char *name, Element *e) {
+    doc->cursor = from;
+    return xmlFindElement(doc, name, &e->start, &e->end) != 0;
+}
+
+// The content end of the last "range" element from `from` on, or from itself.
+std::int32_t skipRanges(XmlDocument *doc, std::int32_t from) {
+    Element range;
+    while (findElement(doc, from, "range", &range)) from = range.end;
+    return from;
+}
+
+// The decimal "bytenum=" of an element's content; 2 without one.
+std::uint16_t byteNumOf(XmlDocument *doc, const Element &e) {
+    char text[kNameSize];
+    if (!xmlAttrValue(doc, e.start, e.end, "bytenum=", text, sizeof text)) return 2;
+    return static_cast<std::uint16_t>(xmlDecimalNumber(text));
+}
+
+// The double-quoted value after the first `attr` from `from` on (which may
+// lie beyond the element that holds from).
+bool quotedAfterAttr(XmlDocument *doc, std::int32_t from, const char *attr, char *out, std::int32_t *past) {
+    doc->cursor = from;
+    std::int32_t pos = xmlFind(doc, attr);
+    if (!pos) return false;
+    xmlQuotedAfter(doc, pos, out, kNameSize);
+    if (past) *past = pos;
+    return true;
+}
+
+// A set registered under the id of `fresh` wins: fresh is then freed.
+// Returns the id, or 0 when registering failed (fresh is freed then too).
+std::int32_t registerSet(CodeSet *fresh) {
+    std::int32_t id = fresh->id;
+    if (findById<CodeSet>(ruleStore().codeSets, id)) {
+        codeSetFree(fresh);
+        return id;
+    }
+    if (!ruleStoreAddCodeSet(fresh)) {
+        codeSetFree(fresh);
+        return 0;
+    }
+    return id;
+}
+
+bool charsetKnown(std::int32_t id) { return findById<Charset>(ruleStore().charsets, id) != nullptr; }
+
+// Base and difference sets share the reading of their files but for the
+// element names and where "defined" and "srtable" are looked for.
+struct SetVocabulary {
+    const char *top;   // "subseta", "subsetb"
+    const char *code;  // "code", "codeb"
+    std::uint16_t kind;
+};
+
+CodeSet *readSubset(XmlDocument *rule, std::int32_t from, std::int32_t to, const SetVocabulary &v) {
+    XmlDocument doc;
+    if (!openEntityFile(rule, from, to, &doc)) return nullptr;
+    DocumentGuard guard{&doc};
+    Element top, name, lang, code;
+    if (!findElement(&doc, 0, v.top, &top) || !findElement(&doc, top.start, "name", &name) ||
+        !findElement(&doc, name.end, "lang", &lang) || !findElement(&doc, lang.end, v.code, &code))
+        return nullptr;
+    char setName[kNameSize], domain[kNameSize], basedOn[kNameSize] = {};
+    xmlText(&doc, name.start, name.end, setName, sizeof setName);
+    xmlAttrValue(&doc, lang.start, lang.end, "domain=", domain, sizeof domain);
+    std::uint16_t byteNum = byteNumOf(&doc, code);
+    if (v.kind == kKindDiff) quotedAfterAttr(&doc, code.start, "basedon=", basedOn, nullptr);
+
+    CodeSet *set = codeSetNew(setName, v.kind, byteNum);
+    if (!set) return nullptr;
+    std::int32_t definedFrom = v.kind == kKindBase ? skipRanges(&doc, code.start) : code.start;
+    std::int32_t tableFrom = v.kind == kKindBase ? definedFrom : code.end;
+    Element defined, srtable;
+    if (findElement(&doc, definedFrom, "defined", &defined)) {
+        if (!readDefined(&doc, defined.start, defined.end, set->defined)) {
+            codeSetFree(set);
+            return nullptr;
+        }
+        tableFrom = defined.end;
+    }
+    if (findElement(&doc, tableFrom, "srtable", &srtable) &&
+        !bindTableFile(rule, &doc, srtable.start, srtable.end, set->toUnicode, set->fromUnicode)) {
+        codeSetFree(set);
+        return nullptr;
+    }
+    copyName(set->lang, domain);
+    copyName(set->basedOn, basedOn);
+    return set;
+}
+
+// The base and difference sets of a charset, each with its dsTables entry.
+bool readCodeSets(XmlDocument *rule, Charset *charset, std::int32_t *afterSets) {
+    std::int32_t pos = 0;
+    for (;;) {
+        Element base, diff;
+        bool haveBase = findElement(rule, pos, "baseset", &base);
+        bool haveDiff = findElement(rule, pos, "diffset", &diff);
+        if (!haveBase && !haveDiff) break;
+        bool isBase = haveBase && (!haveDiff || base.start <= diff.start);
+        const Element &el = isBase ? base : diff;
+        CodeSet *set = isBase ? readBaseSet(rule, el.start, el.end) : readDiffSet(rule, el.start, el.end);
+        if (!set) return false;
+
+        PtrList *tables = ptrListNew();
+        if (!tables) {
+            codeSetFree(set);
+            return false;
+        }
+        Element ds;
+        for (std::int32_t from = el.start; findElement(rule, from, "dstable", &ds) && ds.end < el.end;
+             from = ds.end) {
+            CodeTable *table = readDsTable(rule, ds.start, ds.end);
+            if (!table) continue;  // left out; the charset still loads
+            if (!ptrListAppend(tables, table)) {
+                codeTableFree(table);
+                codeTableListFree(tables);
+                codeSetFree(set);
+                return false;
+            }
+        }
+        if (!ptrListAppend(charset->dsTables, tables)) {
+            codeTableListFree(tables);
+            codeSetFree(set);
+            return false;
+        }
+        std::int32_t id = registerSet(set);
+        if (!id || !charsetAddCodeSet(charset->codeSets, id)) return false;
+        pos = el.end;
+    }
+    *afterSets = pos;
+    return true;
+}
+
+int scanDirectory() {
+    char pattern[kNameSize];
+    if (!charsetDirectory(pattern, sizeof pattern)) return 0;
+    std::size_t dirLength = std::strlen(pattern);
+    if (!pathAppend(pattern, sizeof pattern, kRulePattern)) return 0;
+
+    FileSearch search;
+    int count = 0;
+    if (fileSearchOpen(&search, pattern)) {
+        while (fileSearchNext(&search)) {
+            PathParts entry;
+            char path[kNameSize];
+            std::memcpy(path, pattern, dirLength);
+            path[dirLength] = '\0';
+            // A path that would not fit is refused: cut, it names another file.
+            if (!pathSplit(search.found, &entry) || !pathAppend(path, sizeof path, entry.fname) ||
+                !pathAppend(path, sizeof path, entry.ext))
+                continue;
+            count += loadRuleFile(path);
+        }
+    }
+    fileSearchClose(&search);
+    return count;
+}
+
+}  // namespace
+
+void rulesResetForTesting() {
+    gRuleFileCount = 0;
+    rulesLoaded.store(0, std::memory_order_release);
+}
+
+int ruleFileCount() { return rulesLoaded.load(std::memory_order_acquire) ? gRuleFileCount : 0; }
 
 extern "C" CCONV_EXPORT int CCONV_CALL cconvLoadRule(void) {
+    if (rulesLoaded.load(std::memory_order_acquire)) return gRuleFileCount > 0;
+    // Applying the default takes the lock itself: never inside the scan.
     charsetDirectory(nullptr, 0);
-    return 0;
+    FrameLock lock;
+    std::unique_lock<std::mutex> local(gUnguardedScan, std::defer_lock);
+    if (!lock.held()) local.lock();
+    if (!rulesLoaded.load(std::memory_order_acquire)) {
+        gRuleFileCount = scanDirectory();
+        rulesLoaded.store(1, std::memory_order_release);
+    }
+    return gRuleFileCount > 0;
+}
+
+int loadRuleFile(const char *path) {
+    XmlDocument rule;
+    if (!xmlOpen(path, kEncodingUtf16, 0, &rule)) return 0;
+    DocumentGuard guard{&rule};
+
+    Element charsetEl, nameEl, ruleEl;
+    if (!findElement(&rule, 0, "charset", &charsetEl) || !findElement(&rule, charsetEl.start, "name", &nameEl))
+        return 0;
+    char name[kNameSize];
+    xmlText(&rule, nameEl.start, nameEl.end, name, sizeof name);
+    std::int32_t id = charsetIdOf(name);  // lowercases name
+    if (charsetKnown(id)) return 1;
+
+    char constRule[kNameSize] = {}, destRule[kNameSize] = {};
+    if (findElement(&rule, nameEl.start, "rule", &ruleEl)) {
+        std::int32_t pastConst = 0;
+        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", constRule, &pastConst) ||
+            !quotedAfterAttr(&rule, pastConst, "destrule=", destRule, nullptr))
+            return 0;
+    }
+    if (charsetKnown(id)) return 1;
+    Charset *charset = charsetNew(name, constRule, destRule);
+    if (!charset) return 0;
+
+    std::int32_t afterSets = 0;
+    if (!readCodeSets(&rule, charset, &afterSets)) {
+        charsetFree(charset);
+        return 0;
+    }
+    Element eudc;
+    if (findElement(&rule, afterSets, "eudcset", &eudc)) {
+        CodeSet *set = readEudcSet(&rule, eudc.start, eudc.end);
+        std::int32_t setId = set ? registerSet(set) : 0;
+        if (!setId || !charsetAddCodeSet(charset->codeSets, setId)) {
+            charsetFree(charset);
+            return 0;
+        }
+    }
+    if (!ruleStoreAddCharset(charset)) {
+        charsetFree(charset);
+        return 0;
+    }
+    return 1;
+}
+
+int openEntityFile(XmlDocument *rule, std::int32_t from, std::int32_t to, XmlDocument *doc) {
+    std::memset(doc, 0, sizeof *doc);
+    char entity[kNameSize], file[kNameSize];
+    if (!xmlEntityRef(rule, from, to, entity, sizeof entity) ||
+        !xmlResolveEntity(rule, entity, file, sizeof file))
+        return 0;
+    return xmlOpen(file, rule->encoding, rule->bigEndian, doc);
+}
+
+CodeSet *readBaseSet(XmlDocument *rule, std::int32_t from, std::int32_t to) {
+    return readSubset(rule, from, to, {"subseta", "code", kKindBase});
+}
+
+CodeSet *readDiffSet(XmlDocument *rule, std::int32_t from, std::int32_t to) {
+    return readSubset(rule, from, to, {"subsetb", "codeb", kKindDiff});
+}
+
+CodeSet *readEudcSet(XmlDocument *rule, std::int32_t from, std::int32_t to) {
+    XmlDocument doc;
+    if (!openEntityFile(rule, from, to, &doc)) return nullptr;
+    DocumentGuard guard{&doc};
+    Element name, codec, defrange;
+    if (!findElement(&doc, 0, "name", &name) || !findElement(&doc, name.end, "codec", &codec))
+        return nullptr;
+    char setName[kNameSize];
+    xmlText(&doc, name.start, name.end, setName, sizeof setName);
+    std::uint16_t byteNum = byteNumOf(&doc, codec);
+    std::uint16_t start = 0, count = 0;
+    if (findElement(&doc, skipRanges(&doc, codec.start), "defrange", &defrange)) {
+        char startText[kNameSize], countText[kNameSize];
+        if (!quotedAfterAttr(&doc, defrange.start, "start=", startText, nullptr) ||
+            !quotedAfterAttr(&doc, defrange.start, "number=", countText, nullptr))
+            return nullptr;
+        start = xmlHexNumber(startText);
+        count = xmlHexNumber(countText);
+    }
+    CodeSet *set = codeSetNew(setName, kKindUser, byteNum);
+    if (!set) return nullptr;
+    set->eudcStart = start;
+    set->eudcCount = count;
+    return set;
+}
+
+int readDefined(XmlDocument *doc, std::int32_t from, std::int32_t to, DefinedRanges *ranges) {
+    std::uint32_t first = 0, last = 0;
+    std::int32_t next = 0;
+    for (std::int32_t pos = from; xmlNextHexToken(doc, pos, to, &first, &next); pos = next) {
+        last = first;
+        // Only a dash right after the code makes a range: "2121 - 7E7E" is two codes.
+        if (doc->text[next] == '-' && !xmlNextHexToken(doc, next, to, &last, &next)) break;
+        CodeRange *range = codeRangeNew(first, last);
+        if (!range || !ptrListAppend(ranges->ranges, range)) {
+            delete range;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+CodeTable *readDsTable(XmlDocument *rule, std::int32_t from, std::int32_t to) {
+    std::uint16_t width = 2;
+    rule->cursor = from;
+    std::int32_t pos = xmlFind(rule, "bytenum=");
+    if (pos && pos < to) {
+        char text[kNameSize];
+        if (!xmlQuotedAfter(rule, pos, text, sizeof text)) return nullptr;
+        width = xmlHexNumber(text);
+    }
+    CodeTable *table = codeTableNew(width, kFromUnicode);
+    if (!table) return nullptr;
+    if (!bindTableFile(rule, nullptr, from, to, nullptr, table)) {
+        codeTableFree(table);
+        return nullptr;
+    }
+    return table;
+}
+
+int bindTableFile(XmlDocument *rule, XmlDocument *doc, std::int32_t from, std::int32_t to,
+                  CodeTable *first, CodeTable *second) {
+    char entity[kNameSize], file[kNameSize];
+    if (!xmlEntityRef(doc ? doc : rule, from, to, entity, sizeof entity) ||
+        !xmlResolveEntity(rule, entity, file, sizeof file))
+        return 0;
+    // Table files are read in the encoding of the rule file being loaded,
+    // also when the reference stands in a code-set file.
+    for (CodeTable *table : {first, second}) {
+        if (!table) continue;
+        copyName(table->fileName, file);
+        table->textEncoding = rule->encoding;
+        table->bigEndian = rule->bigEndian;
+    }
+    return 1;
 }

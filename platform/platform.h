@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 // Directory separator that the charset directory gets appended.
 #if defined(_WIN32)
@@ -39,3 +40,14 @@ void platformFindClose(PlatformFind *find);
 // aware where the platform's code page has double-byte characters, so a
 // trail byte is never taken for a separator.
 std::size_t platformSpanNot(const char *s, const char *set);
+
+// Number of the running process, for names of temporary files.
+unsigned long platformProcessId();
+
+// Writes f's buffered data through to the disk; 0 when that fails.
+int platformSyncFile(std::FILE *f);
+
+// Gives the closed, complete file tmp the name target in one step, unless
+// target already exists (another process published it first; theirs is
+// kept). tmp is gone afterwards. 1 when target exists now.
+int platformPublishFile(const char *tmp, const char *target);

@@ -152,4 +152,26 @@ int platformFindNext(PlatformFind *find, char *name, std::size_t nameSize) {
 void platformFindClose(PlatformFind *find) { delete find; }
 
 std::size_t platformSpanNot(const char *s, const char *set) { return std::strcspn(s, set); }
+
+unsigned long platformProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+int platformSyncFile(std::FILE *f) {
+    if (std::fflush(f) != 0) return 0;
+    int rc;
+    do rc = ::fsync(::fileno(f));
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+int platformPublishFile(const char *tmp, const char *target) {
+    // link fails when target exists: the first complete file wins.
+    if (::link(tmp, target) == 0 || errno == EEXIST) {
+        ::unlink(tmp);
+        return 1;
+    }
+    // File systems without hard links: rename is atomic too, but replaces.
+    if (std::rename(tmp, target) == 0) return 1;
+    ::unlink(tmp);
+    return 0;
+}
 #endif

@@ -3,6 +3,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <io.h>
+#include <cstdio>
 #include <mbstring.h>
 
 #include <cstring>
@@ -101,5 +102,21 @@ void platformFindClose(PlatformFind *find) {
 std::size_t platformSpanNot(const char *s, const char *set) {
     return _mbscspn(reinterpret_cast<const unsigned char *>(s),
                     reinterpret_cast<const unsigned char *>(set));
+}
+
+unsigned long platformProcessId() { return GetCurrentProcessId(); }
+
+int platformSyncFile(std::FILE *f) {
+    if (std::fflush(f) != 0) return 0;
+    return _commit(_fileno(f)) == 0;
+}
+
+int platformPublishFile(const char *tmp, const char *target) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when target exists:
+    // the first complete file wins, and no reader ever sees a gap.
+    if (MoveFileExA(tmp, target, MOVEFILE_WRITE_THROUGH)) return 1;
+    DWORD err = GetLastError();
+    DeleteFileA(tmp);
+    return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
 }
 #endif

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "charset/model.h"
 
@@ -17,3 +18,41 @@ int codeTableListLookup(const PtrList *tables, std::uint32_t key, std::uint32_t 
 
 // Stores one pair into a table; 1 stored, 0 out of memory.
 int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value);
+
+// The load itself, from the cache file when there is one, else from the
+// table file; run by codeTableEnsureLoaded inside the lock.
+void codeTableLoad(CodeTable *table);
+
+// The table file path and the cache file path of a table file name, both in
+// the charset directory with name and extension lowercased. 0 when either
+// would be longer than 259 characters: such a table is not loaded.
+int codeTablePaths(const char *fileName, char *tablePath, char *cachePath);
+
+// Tests only: called after each record written to a cache file in the making.
+extern void (*codeTableCacheRecordHookForTesting)(long records);
+
+// Reader of one table file: characters in a DocumentEncoding, then the
+// hexadecimal numbers among them, read through a 16384-byte buffer.
+constexpr std::int32_t kTableBufferSize = 16384;
+constexpr std::int32_t kTableRefillMark = 8192;  // refill once more than this is used
+
+struct TableReader {
+    std::FILE *file;
+    std::int32_t encoding;
+    std::int32_t bigEndian;
+    unsigned char *buffer;
+    std::int32_t primed;
+    std::int32_t bufferPos;
+    std::int32_t bufferFill;
+    std::int32_t fileRemaining;
+    std::int32_t failed;  // a read returned less than the file promised
+    // The character that ended a number, handed out again by the next read.
+    std::int32_t hasPending;
+    std::uint32_t pending;
+};
+
+int tableReaderOpen(const char *path, TableReader *reader);
+void tableReaderClose(TableReader *reader);
+int tableReaderTake(TableReader *reader, unsigned char *dst, std::int32_t n);
+int tableReaderChar(TableReader *reader, std::uint32_t *c);
+int tableReaderNumber(TableReader *reader, std::uint32_t *number);
