@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -132,13 +133,18 @@ void makeDir(const std::string &path) {
     fs::create_directories(path, ec);
 }
 
-std::string utf16le(const std::string &utf8, bool mark) {
+std::string utf16le(const std::string &utf8, bool mark) { return encodeText(utf8, Form::Utf16, false, mark); }
+
+std::string encodeText(const std::string &utf8, Form form, bool bigEndian, bool mark) {
     std::string out;
-    if (mark) out += "\xFF\xFE";
+    int width = form == Form::Ucs4 ? 4 : 2;
     auto unit = [&](std::uint32_t u) {
-        out += char(u & 0xFF);
-        out += char((u >> 8) & 0xFF);
+        for (int k = 0; k < width; ++k) {
+            int shift = 8 * (bigEndian ? width - 1 - k : k);
+            out += char((u >> shift) & 0xFF);
+        }
     };
+    if (mark) unit(0xFEFF);
     for (std::size_t i = 0; i < utf8.size();) {
         unsigned char b = static_cast<unsigned char>(utf8[i]);
         std::uint32_t cp;
@@ -150,7 +156,7 @@ std::string utf16le(const std::string &utf8, bool mark) {
         for (int k = 1; k < n && i + std::size_t(k) < utf8.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + std::size_t(k)]) & 0x3F);
         i += std::size_t(n);
-        if (cp >= 0x10000) {
+        if (cp >= 0x10000 && form == Form::Utf16) {
             cp -= 0x10000;
             unit(0xD800 + (cp >> 10));
             unit(0xDC00 + (cp & 0x3FF));
@@ -159,6 +165,14 @@ std::string utf16le(const std::string &utf8, bool mark) {
         }
     }
     return out;
+}
+
+std::vector<std::string> listDir(const std::string &path) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void writeUtf16(const std::string &path, const std::string &utf8) { writeBytes(path, utf16le(utf8)); }

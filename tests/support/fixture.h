@@ -40,6 +40,14 @@ void makeDir(const std::string &path);
 std::string utf16le(const std::string &utf8, bool mark = true);
 void writeUtf16(const std::string &path, const std::string &utf8);
 
+// UTF-8 text in other forms: UTF-16 (surrogate pairs), UCS-2 (code points
+// up to FFFF only) or UCS-4, in either byte order, with or without a mark.
+enum class Form { Utf16, Ucs4 };
+std::string encodeText(const std::string &utf8, Form form, bool bigEndian, bool mark);
+
+// Bare names of the entries of a folder, sorted.
+std::vector<std::string> listDir(const std::string &path);
+
 using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 // An additional Unicode-to-code table of a base or difference set.

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LunZAV43.h"
+#include "charset/model.h"
+#include "charset/xml.h"
+#include "fixture.h"
+#include "frame/frame.h"
+#include "self_process.h"
+#include "table/code_table.h"
+
+namespace {
+
+using fixture::Pairs;
+
+struct TableDeleter {
+    void operator()(CodeTable *t) const { codeTableFree(t); }
+};
+using Table = std::unique_ptr<CodeTable, TableDeleter>;
+
+Table makeTable(const std::string &file, std::uint32_t direction, std::uint16_t width = 2,
+                std::int32_t encoding = kEncodingUtf16, std::int32_t bigEndian = 0) {
+    Table t(codeTableNew(direction == kToUnicode ? 4 : width, direction));
+    copyName(t->fileName, file.c_str());
+    t->textEncoding = encoding;
+    t->bigEndian = bigEndian;
+    return t;
+}
+
+Pairs recordsOf(const std::string &bytes) {
+    Pairs out;
+    auto le = [&](std::size_t i) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[i + std::size_t(k)]);
+        return v;
+    };
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) out.emplace_back(le(i), le(i + 4));
+    return out;
+}
+
+std::string recordBytes(const Pairs &pairs) {
+    std::string out;
+    for (auto [a, b] : pairs)
+        for (std::uint32_t v : {a, b})
+            for (int k = 0; k < 4; ++k) out += char((v >> (8 * k)) & 0xFF);
+    return out;
+}
+
+std::uint32_t entry(const CodeTable *t, std::uint32_t key) {
+    std::uint32_t v = 0;
+    return codeTableEntry(t, key, &v) ? v : 0;
+}
+
+Pairs manyPairs(std::uint32_t n) {
+    Pairs p;
+    for (std::uint32_t i = 0; i < n; ++i) p.emplace_back(0x2121 + i, 0x4E00 + i);
+    return p;
+}
+
+class CodeTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frameResetForTesting();
+        ZAV_setCharsetPath(dir.path().c_str());
+    }
+    void TearDown() override { frameResetForTesting(); }
+    fixture::TempDir dir;
+};
+
+TEST_F(CodeTables, SixteenByteCacheSharedByBothDirections) {
+    fixture::writeUtf16(dir.file("kanji.txt"), "<table>\r\n2121 3000\r\n2122 3001\r\n</table>");
+    Table to = makeTable("kanji.txt", kToUnicode);
+    ASSERT_EQ(codeTableEnsureLoaded(to.get()), 1);
+    EXPECT_EQ(entry(to.get(), 0x2121), 0x3000u);
+    EXPECT_EQ(entry(to.get(), 0x2122), 0x3001u);
+    EXPECT_EQ(fixture::readBytes(dir.file("kanji.cmp")),
+              std::string("\x21\x21\0\0\0\x30\0\0\x22\x21\0\0\x01\x30\0\0", 16));
+
+    // The other direction reads the cache alone and keys by the second column.
+    fixture::removeFile(dir.file("kanji.txt"));
+    Table from = makeTable("kanji.txt", kFromUnicode);
+    ASSERT_EQ(codeTableEnsureLoaded(from.get()), 1);
+    EXPECT_EQ(entry(from.get(), 0x3000), 0x2121u);
+    EXPECT_EQ(entry(from.get(), 0x3001), 0x2122u);
+    EXPECT_EQ(from->loadAttempts, 0);
+    EXPECT_EQ(fixture::listDir(dir.path()), (std::vector<std::string>{"kanji.cmp"}));
+}
+
+struct ReaderCase {
+    const char *name;
+    std::string bytes;
+    std::int32_t encoding, bigEndian;
+    Pairs pairs;  // as read, in order: the records of the cache
+};
+
+TEST_F(CodeTables, TableFileReading) {
+    const std::string han = "\xF0\xA0\x80\x80";  // U+20000, a surrogate pair in UTF-16
+    const Pairs big = manyPairs(5000);
+    const std::vector<ReaderCase> cases = {
+        {"prefix 0x is a number 0", fixture::utf16le("0x2121 0x3000\r\n"), 1, 0, {{0, 0x2121}, {0, 0x3000}}},
+        {"numbers in markup are skipped", fixture::utf16le("<!-- 1234 5678 -->2121 3000\r\n"), 1, 0,
+         {{0x2121, 0x3000}}},
+        {"a word of hex letters is a number", fixture::utf16le("ABC xyz 3000\r\n"), 1, 0, {{0xABC, 0x3000}}},
+        {"digits that end the file are lost", fixture::utf16le("2121 3000\r\n2122 3001"), 1, 0,
+         {{0x2121, 0x3000}}},
+        {"a line end keeps the last pair", fixture::utf16le("2121 3000\r\n2122 3001\r\n"), 1, 0,
+         {{0x2121, 0x3000}, {0x2122, 0x3001}}},
+        {"a number without partner", fixture::utf16le("2121 3000 2122\r\n"), 1, 0, {{0x2121, 0x3000}}},
+        {"unclosed markup ends the reading", fixture::utf16le("2121 3000 <x 2122 3001\r\n"), 1, 0,
+         {{0x2121, 0x3000}}},
+        // Nine digits shift the first out; twenty stay one number.
+        {"long runs", fixture::utf16le("00000000000000002121 123456789\r\n"), 1, 0, {{0x2121, 0x23456789}}},
+        {"a surrogate pair ends a number and is read again whole", fixture::utf16le("2121" + han + "3000\r\n"), 1,
+         0, {{0x2121, 0x3000}}},
+        {"UTF-16 big-endian", fixture::encodeText("2121 3000\r\n", fixture::Form::Utf16, true, true), 1, 1,
+         {{0x2121, 0x3000}}},
+        {"UCS-2 little-endian", fixture::utf16le("2121 3000\r\n"), 4, 0, {{0x2121, 0x3000}}},
+        {"UCS-4 big-endian", fixture::encodeText("2121 3000\r\n", fixture::Form::Ucs4, true, false), 3, 1,
+         {{0x2121, 0x3000}}},
+        {"UTF-8 cannot be read", "2121 3000\r\n", 2, 0, {}},
+        {"empty file", "", 1, 0, {}},
+        {"UTF-16 across buffer refills", fixture::utf16le(fixture::tableText(big)), 1, 0, big},
+        {"UCS-4 across buffer refills", fixture::encodeText(fixture::tableText(big), fixture::Form::Ucs4, false, true),
+         3, 0, big},
+    };
+    for (const ReaderCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir caseDir;
+        frameResetForTesting();
+        ZAV_setCharsetPath(caseDir.path().c_str());
+        fixture::writeBytes(caseDir.file("t.txt"), c.bytes);
+        Table t = makeTable("t.txt", kToUnicode, 4, c.encoding, c.bigEndian);
+        codeTableEnsureLoaded(t.get());
+        if (c.pairs.empty()) {
+            EXPECT_EQ(t->loaded.load(), 0);
+            EXPECT_EQ(fixture::listDir(caseDir.path()), (std::vector<std::string>{"t.txt"}));
+            continue;
+        }
+        EXPECT_EQ(recordsOf(fixture::readBytes(caseDir.file("t.cmp"))), c.pairs);
+        if (c.pairs.front().first != 0) {
+            EXPECT_EQ(t->loaded.load(), 1);
+            EXPECT_EQ(entry(t.get(), c.pairs.back().first), c.pairs.back().second);
+        }
+    }
+}
+
+TEST_F(CodeTables, CacheFilesAreTrustedAsTheyAre) {
+    // Twenty bytes: two records, the last four bytes ignored; no table file needed.
+    fixture::writeBytes(dir.file("a.cmp"), recordBytes({{0x2121, 0x3000}, {0x2122, 0x3001}}) + "\x23\x21\0\0");
+    Table a = makeTable("a.txt", kToUnicode);
+    ASSERT_EQ(codeTableEnsureLoaded(a.get()), 1);
+    EXPECT_EQ(entry(a.get(), 0x2122), 0x3001u);
+    EXPECT_EQ(entry(a.get(), 0x2123), 0u);
+    EXPECT_EQ(a->pages->count, 1);
+
+    // An existing cache wins over an edited table file.
+    fixture::writeUtf16(dir.file("b.txt"), "2121 3000\r\n");
+    Table b1 = makeTable("b.txt", kToUnicode);
+    ASSERT_EQ(codeTableEnsureLoaded(b1.get()), 1);
+    fixture::writeUtf16(dir.file("b.txt"), "2121 4000\r\n");
+    Table b2 = makeTable("b.txt", kToUnicode);
+    ASSERT_EQ(codeTableEnsureLoaded(b2.get()), 1);
+    EXPECT_EQ(entry(b2.get(), 0x2121), 0x3000u);
+
+    // An empty cache gives no entries and the table file is not read.
+    fixture::writeBytes(dir.file("c.cmp"), "");
+    fixture::writeUtf16(dir.file("c.txt"), "2121 3000\r\n");
+    Table c = makeTable("c.txt", kToUnicode);
+    EXPECT_EQ(codeTableEnsureLoaded(c.get()), 0);
+    EXPECT_EQ(fixture::fileSize(dir.file("c.cmp")), 0);
+}
+
+TEST_F(CodeTables, UnreadableTableLeavesNoCache) {
+    Table t = makeTable("missing.txt", kToUnicode);
+    EXPECT_EQ(codeTableEnsureLoaded(t.get()), 0);
+    EXPECT_TRUE(fixture::listDir(dir.path()).empty());
+    // So a table file put in place later is read by the next process.
+    fixture::writeUtf16(dir.file("missing.txt"), "2121 3000\r\n");
+    Table later = makeTable("missing.txt", kToUnicode);
+    EXPECT_EQ(codeTableEnsureLoaded(later.get()), 1);
+    EXPECT_TRUE(fixture::fileExists(dir.file("missing.cmp")));
+}
+
+TEST_F(CodeTables, RepeatedAttemptCountsAsLoadedWithoutReading) {
+    fixture::writeUtf16(dir.file("zero.txt"), "0 3000\r\n");  // the only key is 0
+    Table t = makeTable("zero.txt", kToUnicode);
+    EXPECT_EQ(codeTableEnsureLoaded(t.get()), 0);
+    EXPECT_EQ(t->loadAttempts, 0);
+    fixture::removeFile(dir.file("zero.cmp"));
+    fixture::writeUtf16(dir.file("zero.txt"), "2121 3000\r\n");
+    EXPECT_EQ(codeTableEnsureLoaded(t.get()), 1);
+    EXPECT_EQ(entry(t.get(), 0x2121), 0u);
+    EXPECT_FALSE(fixture::fileExists(dir.file("zero.cmp")));
+    EXPECT_EQ(codeTableMap(t.get(), 0x2121), 0u);  // loaded and empty: no longer identity
+}
+
+TEST_F(CodeTables, PathsKeepTheDirectoryPartAndLowercaseTheName) {
+    fixture::makeDir(dir.file("Maps"));
+    fixture::writeUtf16(dir.file("Maps") + fixture::pathSeparator() + "kanji.txt", "2121 3000\r\n");
+    Table t = makeTable("Maps\\KANJI.TXT", kToUnicode);
+    EXPECT_EQ(codeTableEnsureLoaded(t.get()), 1);
+    EXPECT_TRUE(fixture::fileExists(dir.file("Maps") + fixture::pathSeparator() + "kanji.cmp"));
+
+    // A path longer than 259 characters is refused: nothing read, nothing written.
+    std::string longName = std::string(kNameSize - dir.path().size() - 5, 'k') + ".txt";
+    fixture::writeUtf16(dir.file(longName), "2121 3000\r\n");
+    Table tooLong = makeTable(longName, kToUnicode);
+    EXPECT_EQ(codeTableEnsureLoaded(tooLong.get()), 0);
+    EXPECT_EQ(fixture::listDir(dir.path()).size(), 2u);  // Maps and the long table file
+}
+
+TEST_F(CodeTables, ListLookup) {
+    // a: pages [1000, 2000) and, created later, [0F00, 1F00); a zero entry
+    // of the first page hides the second page's entry.
+    Table a = makeTable("a.txt", kFromUnicode, 2);
+    ASSERT_TRUE(codeTableStore(a.get(), 0x1000, 0x2121));
+    ASSERT_TRUE(codeTableStore(a.get(), 0x0F00, 0x2122));
+    CodeTablePage *second = ptrListAt<CodeTablePage>(a->pages, 1);
+    second->entries[(0x1500 - 0x0F00) * 2 + 1] = 0x55;
+    a->loaded = 1;
+    Table b = makeTable("b.txt", kFromUnicode, 1);
+    ASSERT_TRUE(codeTableStore(b.get(), 0x1500, 0x7A));
+    b->loaded = 1;
+    PtrList *list = ptrListNew();
+    ptrListAppend(list, a.get());
+    ptrListAppend(list, b.get());
+    std::uint32_t v = 0;
+    std::uint16_t width = 0;
+    ASSERT_EQ(codeTableListLookup(list, 0x1000, &v, &width), 1);
+    EXPECT_EQ(v, 0x2121u);
+    EXPECT_EQ(width, 2);
+    ASSERT_EQ(codeTableListLookup(list, 0x1500, &v, &width), 1);
+    EXPECT_EQ(v, 0x7Au);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(codeTableListLookup(list, 0x3000, &v, &width), 0);
+    ptrListFree(list);
+
+    // Tables without file names: nothing found, nothing loaded.
+    Table n1(codeTableNew(2, kFromUnicode)), n2(codeTableNew(2, kFromUnicode));
+    PtrList *unnamed = ptrListNew();
+    ptrListAppend(unnamed, n1.get());
+    ptrListAppend(unnamed, n2.get());
+    EXPECT_EQ(codeTableListLookup(unnamed, 0x20, &v, &width), 0);
+    EXPECT_EQ(n1->loadAttempts, -1);
+    EXPECT_EQ(codeTableListLookup(nullptr, 0x20, &v, &width), 0);
+    ptrListFree(unnamed);
+
+    // A table of the list loads on first use.
+    fixture::writeUtf16(dir.file("ds.txt"), "817F 00F7\r\n");
+    Table ds = makeTable("ds.txt", kFromUnicode, 2);
+    PtrList *lazy = ptrListNew();
+    ptrListAppend(lazy, ds.get());
+    ASSERT_EQ(codeTableListLookup(lazy, 0xF7, &v, &width), 1);
+    EXPECT_EQ(v, 0x817Fu);
+    ptrListFree(lazy);
+}
+
+// Child side of the kill test: loads a large table and dies after writing
+// some of its cache records.
+TEST(CacheChild, DiesWhileWriting) {
+    std::string dirPath = selfproc::env("ZAV_KILL_DIR");
+    if (dirPath.empty()) GTEST_SKIP() << "runs as a child of CodeTables.KilledWriterLeavesNoCache";
+    frameResetForTesting();
+    ZAV_setCharsetPath(dirPath.c_str());
+    codeTableCacheRecordHookForTesting = [](long records) {
+        if (records == 1000) selfproc::killSelf();
+    };
+    Table t = makeTable("big.txt", kToUnicode);
+    codeTableEnsureLoaded(t.get());
+    FAIL() << "still alive after the load";
+}
+
+TEST_F(CodeTables, KilledWriterLeavesNoCache) {
+    const Pairs pairs = manyPairs(3000);
+    fixture::writeUtf16(dir.file("big.txt"), fixture::tableText(pairs));
+    selfproc::Child child = selfproc::start("CacheChild.DiesWhileWriting", {{"ZAV_KILL_DIR", dir.path()}});
+    ASSERT_NE(child.handle, -1);
+    EXPECT_EQ(selfproc::wait(child), 137);
+    EXPECT_FALSE(fixture::fileExists(dir.file("big.cmp")));
+
+    // The next load builds the whole cache; the dead writer's file is ignored.
+    Table t = makeTable("big.txt", kToUnicode);
+    ASSERT_EQ(codeTableEnsureLoaded(t.get()), 1);
+    EXPECT_EQ(recordsOf(fixture::readBytes(dir.file("big.cmp"))), pairs);
+}
+
+}  // namespace

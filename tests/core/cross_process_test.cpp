@@ -1,0 +1,154 @@
+// Several processes (and threads) load one fresh charset directory at the
+// same moment: the lock lets one of them build each cache, and everyone
+// sees complete tables.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LunZAV43.h"
+#include "charset/model.h"
+#include "fixture.h"
+#include "frame/frame.h"
+#include "self_process.h"
+#include "table/code_table.h"
+
+namespace {
+
+using fixture::Pairs;
+
+constexpr int kProcesses = 8;
+
+Pairs run(std::uint32_t code, std::uint32_t cp, std::uint32_t n) {
+    Pairs p;
+    for (std::uint32_t i = 0; i < n; ++i) p.emplace_back(code + i, cp + i);
+    return p;
+}
+
+fixture::CharsetSpec charset() {
+    fixture::CharsetSpec c{"shift_jis", "constShift_JIS", "destShift_JIS", {}};
+    fixture::CodeSetSpec latin{"jis_x0201latin", 1, 1, "latin.txt", run(0x20, 0x20, 95), "", 0, 0, {}};
+    fixture::CodeSetSpec kanji{"jis_x0208-1990", 1, 2, "kanji.txt", run(0x2121, 0x4E00, 6000), "", 0, 0, {}};
+    kanji.dsTables.push_back({"extra.txt", run(0x8160, 0xFF5E, 300), 2});
+    fixture::CodeSetSpec nec{"nec_extset", 2, 2, "nec.txt", run(0x2D21, 0x2460, 500), "jis_x0208-1990", 0, 0, {}};
+    c.sets = {latin, kanji, nec};
+    return c;
+}
+
+// Loads every table of every charset, as conversions would.
+void loadEverything() {
+    ASSERT_EQ(cconvLoadRule(), 1);
+    const PtrList *charsets = ruleStore().charsets;
+    for (std::size_t i = 0; i < charsets->count; ++i) {
+        const Charset *c = ptrListAt<Charset>(charsets, i);
+        for (std::size_t s = 0; s < c->codeSets->count; ++s) {
+            CodeSet *set = ptrListAt<CodeSet>(c->codeSets, s);
+            EXPECT_EQ(codeTableEnsureLoaded(set->toUnicode), 1) << set->name;
+            EXPECT_EQ(codeTableEnsureLoaded(set->fromUnicode), 1) << set->name;
+        }
+        for (std::size_t d = 0; d < c->dsTables->count; ++d) {
+            const PtrList *list = ptrListAt<PtrList>(c->dsTables, d);
+            for (std::size_t t = 0; t < list->count; ++t)
+                EXPECT_EQ(codeTableEnsureLoaded(ptrListAt<CodeTable>(list, t)), 1);
+        }
+    }
+}
+
+// Every pair of the fixture is there, in both directions.
+void expectComplete(const fixture::CharsetSpec &spec) {
+    const Charset *c = findById<Charset>(ruleStore().charsets, 1001);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->codeSets->count, spec.sets.size());
+    for (std::size_t s = 0; s < spec.sets.size(); ++s) {
+        const CodeSet *set = ptrListAt<CodeSet>(c->codeSets, s);
+        std::size_t missing = 0;
+        for (auto [code, cp] : spec.sets[s].pairs) {
+            std::uint32_t mask = set->byteNum == 1 ? 0xFF : 0xFFFF;
+            missing += codeTableMap(set->toUnicode, code) != cp;
+            missing += codeTableMap(set->fromUnicode, cp) != (code & mask);
+        }
+        for (const fixture::DsTable &ds : spec.sets[s].dsTables)
+            for (auto [code, cp] : ds.pairs) {
+                std::uint32_t v = 0;
+                std::uint16_t width = 0;
+                missing += !codeTableListLookup(ptrListAt<PtrList>(c->dsTables, s), cp, &v, &width) || v != code;
+            }
+        EXPECT_EQ(missing, 0u) << set->name;
+    }
+}
+
+std::map<std::string, std::string> cacheFiles(const std::string &dir) {
+    std::map<std::string, std::string> out;
+    for (const std::string &name : fixture::listDir(dir))
+        if (name.find(".cmp") != std::string::npos) out[name] = fixture::readBytes(dir + fixture::pathSeparator() + name);
+    return out;
+}
+
+class CrossProcess : public ::testing::Test {
+protected:
+    void SetUp() override { frameResetForTesting(); }
+    void TearDown() override { frameResetForTesting(); }
+};
+
+// Child side: waits for the start signal, then loads and checks everything.
+TEST(CrossProcessChild, LoadsWhenSignalled) {
+    std::string dir = selfproc::env("ZAV_CROSS_DIR"), go = selfproc::env("ZAV_CROSS_GO");
+    if (dir.empty()) GTEST_SKIP() << "runs as a child of CrossProcess.EightProcessesAtOnce";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fixture::fileExists(go)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no start signal";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    frameResetForTesting();
+    ZAV_setCharsetPath(dir.c_str());
+    loadEverything();
+    expectComplete(charset());
+}
+
+TEST_F(CrossProcess, EightProcessesAtOnce) {
+    const fixture::CharsetSpec spec = charset();
+    // The caches of a single-process build, for comparison.
+    std::map<std::string, std::string> reference;
+    {
+        fixture::TempDir single;
+        fixture::writeCharset(single.path(), spec);
+        ZAV_setCharsetPath(single.path().c_str());
+        loadEverything();
+        expectComplete(spec);
+        reference = cacheFiles(single.path());
+        frameResetForTesting();
+    }
+    ASSERT_EQ(reference.size(), 4u);
+
+    fixture::TempDir shared, signal;
+    fixture::writeCharset(shared.path(), spec);
+    const std::string go = signal.file("go");
+    std::vector<selfproc::Child> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        children.push_back(selfproc::start("CrossProcessChild.LoadsWhenSignalled",
+                                           {{"ZAV_CROSS_DIR", shared.path()}, {"ZAV_CROSS_GO", go}}));
+        ASSERT_NE(children.back().handle, -1);
+    }
+    fixture::writeBytes(go, "go");
+    for (selfproc::Child &c : children) EXPECT_EQ(selfproc::wait(c), 0);
+
+    EXPECT_EQ(cacheFiles(shared.path()), reference);  // complete, identical, and no temporary left
+}
+
+TEST_F(CrossProcess, ThreadsOfOneProcessLoadOnce) {
+    const fixture::CharsetSpec spec = charset();
+    fixture::TempDir dir;
+    fixture::writeCharset(dir.path(), spec);
+    ZAV_setCharsetPath(dir.path().c_str());
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kProcesses; ++i) threads.emplace_back([] { loadEverything(); });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(ruleStore().charsets->count, 1);
+    expectComplete(spec);
+    EXPECT_EQ(cacheFiles(dir.path()).size(), 4u);
+}
+
+}  // namespace
