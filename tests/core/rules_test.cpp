@@ -11,6 +11,7 @@
 #include "charset/rules.h"
 #include "fixture.h"
 #include "frame/frame.h"
+#include "table/code_table.h"
 
 namespace {
 
@@ -334,6 +335,53 @@ TEST_F(RuleLoading, TablesTakeTheEncodingOfTheRuleFile) {
     ASSERT_NE(kanji, nullptr);
     EXPECT_EQ(kanji->toUnicode->textEncoding, kEncodingUtf16);
     EXPECT_EQ(kanji->toUnicode->bigEndian, 1);
+}
+
+// Every file of the example cut short at many lengths, and garbage in each
+// readable encoding: loading must stay inside its buffers (the sanitizer
+// build checks) and give a consistent store.
+TEST_F(RuleLoading, TruncatedAndGarbageFilesAreReadSafely) {
+    const Files example = workedExample();
+    writeFiles(dir, example);
+    struct Variant {
+        std::string file, bytes;
+    };
+    std::vector<Variant> variants;
+    for (const auto &[name, text] : example.text) {
+        std::string bytes = fixture::utf16le(text);
+        std::size_t step = std::max<std::size_t>(1, bytes.size() / 60);
+        for (std::size_t cut = 0; cut < bytes.size(); cut += step) variants.push_back({name, bytes.substr(0, cut)});
+        variants.push_back({name, bytes.substr(0, bytes.size() - 1)});
+    }
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const std::string alphabet = "<>/?-&;\"= \r\n\tabcdefnamecharsetSYSTEM0123456789";
+    const char *victims[] = {"w31j.xml", "kanji.xml", "kanji.txt"};
+    for (int g = 0; g < 150; ++g) {
+        std::string text;
+        for (int k = 0; k < 300; ++k) text += alphabet[next() % alphabet.size()];
+        std::string bytes = g % 3 == 0 ? fixture::utf16le(kDecl16 + text)
+                            : g % 3 == 1 ? fixture::encodeText(text, fixture::Form::Ucs4, true, true)
+                                         : fixture::utf16le(text, false);
+        if (g % 2) bytes.pop_back();  // an odd size too
+        variants.push_back({victims[g % 3], bytes});
+    }
+    for (const Variant &v : variants) {
+        SCOPED_TRACE(v.file + " variant of " + std::to_string(v.bytes.size()) + " bytes");
+        frameResetForTesting();
+        ZAV_setCharsetPath(dir.path().c_str());
+        fixture::writeBytes(dir.file(v.file), v.bytes);
+        int loaded = cconvLoadRule();
+        EXPECT_EQ(loaded, ruleStore().charsets->count > 0 ? 1 : 0);
+        for (std::size_t i = 0; i < ruleStore().codeSets->count; ++i) {
+            CodeSet *set = ptrListAt<CodeSet>(ruleStore().codeSets, i);
+            codeTableEnsureLoaded(set->toUnicode);
+            codeTableEnsureLoaded(set->fromUnicode);
+        }
+        fixture::writeUtf16(dir.file(v.file), example.text.at(v.file));
+        for (const std::string &name : fixture::listDir(dir.path()))
+            if (name.find(".cmp") != std::string::npos) fixture::removeFile(dir.file(name));
+    }
 }
 
 TEST_F(RuleLoading, LongNamesAreCut) {
