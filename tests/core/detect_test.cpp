@@ -127,6 +127,7 @@ TEST(ChkEncode, Cases) {
         {"two bytes on without a mark", "  <?xml encoding='EUC-JP'?>", {"ISO-646IRV", 1, 0, 0, 0, kNamed, 1}},
         // The keyword is looked for from the buffer's first byte on.
         {"keyword scan before the position", "abcde<?xml encoding='EUC-JP'?>", {"EUC-JP", 1, 0, 1, 0, kNamed, 1}, 5},
+        {"keyword at offset 0", "encoding='EUC-JP'<?xml ?>", {"UTF-8", 1, 0, 1, 0, kNamed, 1}, 17},
         {"line end before the position", "abcd\n<?xml encoding='EUC-JP'?>", {"UTF-8", 1, 0, 1, 0, kNamed, 1}, 5},
 
         // Newline kinds
@@ -141,6 +142,9 @@ TEST(ChkEncode, Cases) {
         {"E2 80 at the end", "\xE6\x97\xA5\xE2\x80", {"WINDOWS31J", 1, 0, 0, 0, kNamed, 1}},
         {"U+2028 in UTF-16", "\xFF\xFE" "a\0\x28\x20" "b\0"s, {"UTF-16", 0, 1, 0, 4, kWide, 1}},
         {"U+2029 in UTF-16 BE", "\xFE\xFF\0a\x20\x29\0b"s, {"UTF-16", 1, 1, 0, 5, kWide, 1}},
+        // EUC-JP-FIX is read in big-endian 16-bit units whatever the mark said.
+        {"EUC-JP-FIX declared after a LE mark", "\xFF\xFE<?xml encoding='EUC-JP-FIX'?> \0\r\0\n\0x"s,
+         {"EUC-JP-FIX", 0, 1, 1, 1, kNamed, 1}},
         {"ISO-2022-JP counts CR apart", kIso2022 + "\r\nx\ry", {"ISO-2022-JP", 1, 0, 0, 2, kNamed, 1}},
         {"the same line ends elsewhere", "abc\r\nx\ry", {"ISO-646IRV", 1, 0, 0, 1, kNamed, 1}},
         {"newline pass sees 2048 bytes", std::string(2046, 'a') + "\nb", {"ISO-646IRV", 1, 0, 0, 3, kNamed, 1}},
@@ -161,6 +165,10 @@ TEST(ChkEncode, Cases) {
         {"UTF-16 LE without ASCII", "\xE5\x65\x2C\x67\x9E\x8A", {"WINDOWS31J", 1, 0, 0, 0, kNamed, 1}},
         {"UCS-4 BE", "\0\0\x65\xE5\0\0\x67\x2C\0\0\0a\0\0\0\n\0\0\0b"s, {"ISO-10646-UCS-4", 1, 0, 0, 3, kWide, 1}},
         {"NUL in ASCII", "abc\0def"s, {"UTF-16", 0, 0, 0, 0, kWide, 1}},
+        {"UTF-16 orders tie", "a\0\0a"s, {"UTF-16", 0, 0, 0, 0, kWide, 1}},
+        {"UCS-4 orders tie", "\0\x0F\x0F\0"s, {"ISO-10646-UCS-4", 0, 0, 0, 0, kWide, 1}},
+        // 89 00 is a Shift_JIS pair, 00 41 a 16-bit "A": the tie goes to Shift_JIS.
+        {"Shift_JIS ties UTF-16", "a\x89\0A"s, {"WINDOWS31J", 1, 0, 0, 0, kNamed, 1}},
         {"below 9900", "abcdefghi\x80", {"ISO-646IRV", 1, 0, 0, 0, kNamed, 1}},
         {"just above 7000", std::string(71, 'a') + std::string(29, '\x80'), {"ISO-646IRV", 1, 0, 0, 0, kNamed, 1}},
         {"7000 is not above 7000", std::string(70, 'a') + std::string(30, '\x80'), kUnknown},
@@ -386,6 +394,7 @@ TEST(Scorers, Utf16AndUcs4BothOrders) {
         {"a\0\0\0"s, scoreUcs4, 10000, 0},
         {"\0\x10\x4E\0"s, scoreUcs4, 0, 10000},
         {"\0\0\0a\0\x11\0a"s, scoreUcs4, 0, 0},          // 11h-7Fh in the high half: not UCS-4
+        {"\0\0\0a\0\x7F\0a"s, scoreUcs4, 0, 0},
         {"\0\0\0a\0\0\xD8\0"s, scoreUcs4, 0, 5000},
         {"\0\0\0a\0\0"s, scoreUcs4, 0, 10000},           // trailing bytes ignored
         {"\0\x80\0a"s, scoreUcs4, 0, 0},
@@ -395,6 +404,46 @@ TEST(Scorers, Utf16AndUcs4BothOrders) {
         EXPECT_EQ(c.scorer(b.bytes(), false), c.little) << testing::PrintToString(c.bytes);
         EXPECT_EQ(c.scorer(b.bytes(), true), c.big) << testing::PrintToString(c.bytes);
     }
+}
+
+// The rule order and every tie, on scores that need no buffer to reach them.
+TEST(Verdict, PrecedenceAndTies) {
+    constexpr int H = 10000;
+    struct VerdictCase {
+        const char *what;
+        Scores scores;  // F, U8, E, U16, U32, S, J
+        Candidate winner;
+    };
+    const VerdictCase cases[] = {
+        {"nothing", {0, 0, 0, 0, 0, 0, 0}, kCandidates},
+        {"all at 7000", {7000, 7000, 7000, 7000, 7000, 7000, 7000}, kCandidates},
+        {"ISO-2022-JP just above 7000", {0, 0, 0, 0, 0, 0, 7001}, kIso2022Jp},
+        {"F alone", {H, 0, 0, 0, 0, 0, 0}, kEucJpFix},
+        {"F ties U8", {H, H, 0, 0, 0, 0, 0}, kUtf8},
+        {"F ties E", {H, 0, H, 0, 0, 0, 0}, kEucJp},
+        {"F ties U16", {H, 0, 0, H, 0, 0, 0}, kUtf16},
+        {"F ties U32", {H, 0, 0, 0, H, 0, 0}, kUcs4},
+        {"F ties S", {H, 0, 0, 0, 0, H, 0}, kShiftJis},
+        {"E ties U8", {0, H, H, 0, 0, 0, 0}, kUtf8},
+        {"E ties U16", {0, 0, H, H, 0, 0, 0}, kCandidates},
+        {"E ties U32", {0, 0, H, 0, H, 0, 0}, kCandidates},
+        {"E ties S", {0, 0, H, 0, 0, H, 0}, kShiftJis},
+        {"U16 ties U8", {0, H, 0, H, 0, 0, 0}, kUtf8},
+        {"U16 ties U32", {0, 0, 0, H, H, 0, 0}, kCandidates},
+        {"U16 ties S", {0, 0, 0, H, 0, H, 0}, kShiftJis},
+        {"U32 ties U8", {0, H, 0, 0, H, 0, 0}, kUtf8},
+        {"U32 ties S", {0, 0, 0, 0, H, H, 0}, kCandidates},
+        {"S ties U8", {0, H, 0, 0, 0, H, 0}, kUtf8},
+        {"ASCII", {0, H, H, 0, 0, H, H}, kUtf8},
+        {"a tie leaves ISO-2022-JP", {0, 0, H, H, 0, 0, 9950}, kIso2022Jp},
+        {"higher threshold first", {0, 0, 9500, 0, 0, 0, 9990}, kIso2022Jp},
+        {"rule order within a threshold", {0, 9950, 0, 0, 0, 0, 9990}, kUtf8},
+        {"E above F, both near the top", {9950, 0, 9960, 0, 0, 0, 0}, kEucJp},
+        {"F above E", {9960, 0, 9950, 0, 0, 0, 0}, kEucJpFix},
+        {"found on the way down", {8000, 0, 0, 0, 0, 7500, 0}, kEucJpFix},
+        {"S above U32 on the way down", {0, 0, 0, 0, 7200, 7300, 0}, kShiftJis},
+    };
+    for (const VerdictCase &c : cases) EXPECT_EQ(pickCandidate(c.scores), c.winner) << c.what;
 }
 
 TEST(RangeTables, Edges) {
