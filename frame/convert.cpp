@@ -20,27 +20,27 @@ const Charset *findCharset(const char *name) {
     return findById<Charset>(ruleStore().charsets, charsetIdOfCopy(name ? name : ""));
 }
 
+// One substitute's destination code, searched in a code set while still 0.
+void trySubstitute(const CodeSet *set, std::uint16_t codePoint, std::int32_t *setId,
+                   std::uint16_t *kind, std::uint32_t *code, std::uint16_t *width) {
+    if (*code != 0) return;
+    if (std::uint32_t found = codeTableMap(set->fromUnicode, codePoint)) {
+        *code = found;
+        *setId = set->id;
+        *kind = set->kind;
+        *width = set->byteNum;
+    }
+}
+
 bool findSubstitutes(CconvContext *ctx) {
     const PtrList *sets = ctx->dstCharset->codeSets;
     for (std::size_t i = 0; sets && i < sets->count; ++i) {
         const CodeSet *set = ptrListAt<CodeSet>(sets, i);
         if (set->kind == kKindUser) continue;
-        if (ctx->narrowSubstCode == 0) {
-            if (std::uint32_t code = codeTableMap(set->fromUnicode, ctx->options.narrowSubstitute)) {
-                ctx->narrowSubstCode = code;
-                ctx->narrowSubstSetId = set->id;
-                ctx->narrowSubstSetKind = set->kind;
-                ctx->narrowSubstWidth = set->byteNum;
-            }
-        }
-        if (ctx->wideSubstCode == 0) {
-            if (std::uint32_t code = codeTableMap(set->fromUnicode, ctx->options.wideSubstitute)) {
-                ctx->wideSubstCode = code;
-                ctx->wideSubstSetId = set->id;
-                ctx->wideSubstSetKind = set->kind;
-                ctx->wideSubstWidth = set->byteNum;
-            }
-        }
+        trySubstitute(set, ctx->options.narrowSubstitute, &ctx->narrowSubstSetId,
+                      &ctx->narrowSubstSetKind, &ctx->narrowSubstCode, &ctx->narrowSubstWidth);
+        trySubstitute(set, ctx->options.wideSubstitute, &ctx->wideSubstSetId, &ctx->wideSubstSetKind,
+                      &ctx->wideSubstCode, &ctx->wideSubstWidth);
     }
     return ctx->narrowSubstCode != 0 && ctx->wideSubstCode != 0;
 }
