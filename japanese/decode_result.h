@@ -7,6 +7,7 @@
 
 #include "LunZAV43.h"
 #include "charset/model.h"
+#include "codec/codec.h"
 
 // The character of `length` bytes at `start` belongs to `set`. codePoint may
 // be 0: the encode step then derives it from `code` through the set.
@@ -19,7 +20,7 @@ inline void decodedCharacter(CconvContext *ctx, std::int32_t start, std::int32_t
     ctx->srcCode = code;
     ctx->codePoint = codePoint;
     ctx->inputPos = start + length;
-    ctx->decodedCount += 1;
+    countDecoded(ctx);
     ctx->status = CCONV_DECODED;
 }
 

@@ -8,6 +8,7 @@
 #include "codec/rules.h"
 #include "frame/registry.h"
 #include "japanese/decode_result.h"
+#include "japanese/encode.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ constexpr bool eucRowWritable(std::uint32_t hi) { return hi < 0x7F || hi > 0x98;
 
 int finish(CconvContext *ctx, const unsigned char *bytes, std::size_t count, OutputRoom room) {
     if (!appendBytes(ctx, bytes, count, room)) return 0;
-    ctx->writtenCount += 1;
+    countWritten(ctx);
     ctx->status = CCONV_WRITTEN;
     return 1;
 }
@@ -171,9 +172,9 @@ void destEucJpFix(CconvContext *ctx) {
 
 // Serves both packed rows: the destination code set picks the bytes.
 void constEucJp(CconvContext *ctx) {
-    if (encodeLookup(ctx)) writeCode(ctx, nullptr, eucWriteCode);
+    if (japaneseEncodeLookup(ctx)) writeCode(ctx, nullptr, eucWriteCode);
 }
 
 void constEucJpFix(CconvContext *ctx) {
-    if (encodeLookup(ctx)) writeCode(ctx, nullptr, eucFixWriteCode);
+    if (japaneseEncodeLookup(ctx)) writeCode(ctx, nullptr, eucFixWriteCode);
 }

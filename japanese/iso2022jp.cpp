@@ -8,6 +8,7 @@
 #include "codec/rules.h"
 #include "frame/registry.h"
 #include "japanese/decode_result.h"
+#include "japanese/encode.h"
 #include "japanese/euc.h"
 
 namespace {
@@ -138,7 +139,7 @@ void constIso2022Jp(CconvContext *ctx) {
         ctx->status = CCONV_DONE;
         return;
     }
-    if (!encodeLookup(ctx)) return;
+    if (!japaneseEncodeLookup(ctx)) return;
     const std::int32_t set = ctx->dstSetId;
     if (set == kIdJisX0213) {
         const bool plane2 = (ctx->dstCode & kPlane2) != 0;

@@ -6,6 +6,7 @@
 #include "codec/rules.h"
 #include "frame/registry.h"
 #include "japanese/decode_result.h"
+#include "japanese/encode.h"
 #include "japanese/sjis_code.h"
 
 bool sjisReadPair(CconvContext *ctx, std::int32_t *start, std::uint32_t *pair) {
@@ -64,9 +65,9 @@ void destShiftJis(CconvContext *ctx) {
 }
 
 void constShiftJis(CconvContext *ctx) {
-    if (encodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
+    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
 }
 
 void constShiftJis2004(CconvContext *ctx) {
-    if (encodeLookup(ctx)) writeCode(ctx, sjisFromJis2004, nullptr);
+    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis2004, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "codec/rules.h"
 #include "frame/registry.h"
 #include "japanese/decode_result.h"
+#include "japanese/encode.h"
 #include "japanese/shift_jis.h"
 #include "japanese/sjis_code.h"
 
@@ -44,5 +45,5 @@ void destWindows31j(CconvContext *ctx) {
 }
 
 void constWindows31j(CconvContext *ctx) {
-    if (encodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
+    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
 }
