@@ -58,19 +58,19 @@ void loadEverything() {
 }
 
 // Every pair of the fixture is there, in both directions.
-void expectComplete(const fixture::CharsetSpec &spec) {
+void expectComplete(const fixture::CharsetSpec &wanted) {
     const Charset *c = findById<Charset>(ruleStore().charsets, 1001);
     ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->codeSets->count, spec.sets.size());
-    for (std::size_t s = 0; s < spec.sets.size(); ++s) {
+    ASSERT_EQ(c->codeSets->count, wanted.sets.size());
+    for (std::size_t s = 0; s < wanted.sets.size(); ++s) {
         const CodeSet *set = ptrListAt<CodeSet>(c->codeSets, s);
         std::size_t missing = 0;
-        for (auto [code, cp] : spec.sets[s].pairs) {
+        for (auto [code, cp] : wanted.sets[s].pairs) {
             std::uint32_t mask = set->byteNum == 1 ? 0xFF : 0xFFFF;
             missing += codeTableMap(set->toUnicode, code) != cp;
             missing += codeTableMap(set->fromUnicode, cp) != (code & mask);
         }
-        for (const fixture::DsTable &ds : spec.sets[s].dsTables)
+        for (const fixture::DsTable &ds : wanted.sets[s].dsTables)
             for (auto [code, cp] : ds.pairs) {
                 std::uint32_t v = 0;
                 std::uint16_t width = 0;
@@ -109,22 +109,22 @@ TEST(CrossProcessChild, LoadsWhenSignalled) {
 }
 
 TEST_F(CrossProcess, EightProcessesAtOnce) {
-    const fixture::CharsetSpec spec = charset();
+    const fixture::CharsetSpec wanted = charset();
     // The caches of a single-process build, for comparison.
     std::map<std::string, std::string> reference;
     {
         fixture::TempDir single;
-        fixture::writeCharset(single.path(), spec);
+        fixture::writeCharset(single.path(), wanted);
         ZAV_setCharsetPath(single.path().c_str());
         loadEverything();
-        expectComplete(spec);
+        expectComplete(wanted);
         reference = cacheFiles(single.path());
         frameResetForTesting();
     }
     ASSERT_EQ(reference.size(), 4u);
 
     fixture::TempDir shared, signal;
-    fixture::writeCharset(shared.path(), spec);
+    fixture::writeCharset(shared.path(), wanted);
     const std::string go = signal.file("go");
     std::vector<selfproc::Child> children;
     for (int i = 0; i < kProcesses; ++i) {
@@ -139,15 +139,15 @@ TEST_F(CrossProcess, EightProcessesAtOnce) {
 }
 
 TEST_F(CrossProcess, ThreadsOfOneProcessLoadOnce) {
-    const fixture::CharsetSpec spec = charset();
+    const fixture::CharsetSpec wanted = charset();
     fixture::TempDir dir;
-    fixture::writeCharset(dir.path(), spec);
+    fixture::writeCharset(dir.path(), wanted);
     ZAV_setCharsetPath(dir.path().c_str());
     std::vector<std::thread> threads;
     for (int i = 0; i < kProcesses; ++i) threads.emplace_back([] { loadEverything(); });
     for (std::thread &t : threads) t.join();
     EXPECT_EQ(ruleStore().charsets->count, 1);
-    expectComplete(spec);
+    expectComplete(wanted);
     EXPECT_EQ(cacheFiles(dir.path()).size(), 4u);
 }
 
