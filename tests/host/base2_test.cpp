@@ -1,0 +1,259 @@
+// The shipped charset directory, through the real library's exports: every
+// charset converts its whole repertoire there and back, every name that
+// detection reports loads, and caches built by one instance serve the next.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base2_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Text = std::vector<std::uint32_t>;
+
+// The JIS X 0213 characters that Unicode writes as a base and a combining mark.
+constexpr std::uint32_t kPairs[25][2] = {
+    {0x304B, 0x309A}, {0x304D, 0x309A}, {0x304F, 0x309A}, {0x3051, 0x309A}, {0x3053, 0x309A},
+    {0x30AB, 0x309A}, {0x30AD, 0x309A}, {0x30AF, 0x309A}, {0x30B1, 0x309A}, {0x30B3, 0x309A},
+    {0x30BB, 0x309A}, {0x30C4, 0x309A}, {0x30C8, 0x309A}, {0x31F7, 0x309A}, {0x00E6, 0x0300},
+    {0x0254, 0x0300}, {0x0254, 0x0301}, {0x028C, 0x0300}, {0x028C, 0x0301}, {0x0259, 0x0300},
+    {0x0259, 0x0301}, {0x025A, 0x0300}, {0x025A, 0x0301}, {0x02E9, 0x02E5}, {0x02E5, 0x02E9}};
+
+bool isCombiningMark(std::uint32_t cp) {
+    return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
+}
+
+enum class Repertoire { Tables, AllScalars, Bmp };
+
+struct Exclusion {
+    std::uint32_t cp;
+    const char *reason;
+};
+
+struct Case {
+    const char *name;
+    Repertoire repertoire = Repertoire::Tables;
+    bool stateful = false;   // escape sequences: each character is a conversion of its own
+    bool x0213 = false;      // the 25 base + mark pairs belong to the repertoire
+    std::vector<Exclusion> except = {};
+};
+
+const Exclusion kEucDel{0x7F, "the EUC forms read one-byte characters 00-7E only"};
+const Exclusion kEsc{0x1B, "ESC begins a designation in this form"};
+
+const std::vector<Case> &cases() {
+    static const std::vector<Case> all = {
+        {"chinesebig5"},
+        {"chinesegbk"},
+        {"euc-jis-2004", Repertoire::Tables, false, true, {kEucDel}},
+        {"euc-jp", Repertoire::Tables, false, false, {kEucDel}},
+        {"euc-jp-fix", Repertoire::Tables, false, false, {kEucDel}},
+        {"iso-10646-ucs-2", Repertoire::Bmp},
+        {"iso-10646-ucs-4", Repertoire::AllScalars},
+        {"iso-2022-jp", Repertoire::Tables, true, false, {kEsc}},
+        {"iso-2022-jp-2004", Repertoire::Tables, true, true, {kEsc}},
+        {"iso-646irv"},
+        {"iso-8859-1"},
+        {"koreanksc"},
+        {"oasys_online"},
+        {"oasys_win"},
+        {"shift_jis"},
+        {"shift_jis-2004", Repertoire::Tables, false, true},
+        {"utf-16", Repertoire::AllScalars},
+        {"utf-8", Repertoire::AllScalars},
+        {"windows31j"},
+    };
+    return all;
+}
+
+// Every character of a charset, one text each (a base and mark pair is one
+// character), in code point order.
+std::vector<Text> repertoire(const Case &c, const std::vector<base2::RuleFile> &rules) {
+    std::set<Text> items;
+    auto scalars = [&](std::uint32_t last) {
+        for (std::uint32_t cp = 0; cp <= last; ++cp)
+            if (cp < 0xD800 || cp > 0xDFFF) items.insert(Text{cp});
+    };
+    if (c.repertoire == Repertoire::AllScalars) scalars(0x10FFFF);
+    if (c.repertoire == Repertoire::Bmp) scalars(0xFFFF);
+    for (const auto &rf : rules)
+        if (rf.name == c.name)
+            for (const auto &table : rf.tables)
+                for (auto [code, cp] : base2::readTable(base2::sourceDirectory() + "/" + table)) items.insert(Text{cp});
+    if (c.x0213)
+        for (auto &p : kPairs) items.insert(Text{p[0], p[1]});
+    for (const auto &e : c.except) items.erase(Text{e.cp});
+    return {items.begin(), items.end()};
+}
+
+// All characters as one text; a lone combining mark gets a space before it,
+// so that it does not join the character before it into a pair.
+Text longText(const std::vector<Text> &items) {
+    Text t;
+    for (const auto &item : items) {
+        if (isCombiningMark(item[0])) t.push_back(0x20);
+        t.insert(t.end(), item.begin(), item.end());
+    }
+    return t;
+}
+
+struct Unicode {
+    const char *name;
+    std::string (*form)(const Text &);
+};
+const Unicode kForms[] = {{"utf-16", base2::utf16be}, {"utf-8", base2::utf8}};
+
+class ShippedBase2 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shipped_ = new base2::Shipped;
+        rules_ = new std::vector<base2::RuleFile>(base2::readRuleFiles(base2::sourceDirectory()));
+    }
+    static void TearDownTestSuite() {
+        delete shipped_;
+        delete rules_;
+        shipped_ = nullptr;
+        rules_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(shipped_->lib) << shipped_->error; }
+    hostlib::Library &lib() { return *shipped_->lib; }
+
+    static base2::Shipped *shipped_;
+    static std::vector<base2::RuleFile> *rules_;
+};
+base2::Shipped *ShippedBase2::shipped_ = nullptr;
+std::vector<base2::RuleFile> *ShippedBase2::rules_ = nullptr;
+
+TEST_F(ShippedBase2, EveryRuleFileIsACaseHere) {
+    std::vector<std::string> shipped, here;
+    for (const auto &rf : *rules_) shipped.push_back(rf.name);
+    for (const auto &c : cases()) here.push_back(c.name);
+    EXPECT_EQ(shipped, here);
+}
+
+// Unicode text -> charset -> Unicode, for every character of every charset:
+// each character alone, then all of them as one text.
+TEST_F(ShippedBase2, WholeRepertoireRoundTrip) {
+    for (const Case &c : cases()) {
+        std::vector<Text> items = repertoire(c, *rules_);
+        EXPECT_FALSE(items.empty()) << c.name;
+        for (const Unicode &u : kForms) {
+            SCOPED_TRACE(std::string(c.name) + " through " + u.name);
+            base2::Session enc(lib(), u.name, c.name), dec(lib(), c.name, u.name);
+            ASSERT_TRUE(enc.bound() && dec.bound());
+            int failures = 0;
+            for (const Text &item : items) {
+                std::string text = u.form(item);
+                base2::Result there = c.stateful ? enc.whole(text) : enc.piece(text);
+                base2::Result back = c.stateful ? dec.whole(there.out) : dec.piece(there.out);
+                if (there.status == 0 && back.status == 0 && back.out == text) continue;
+                if (++failures <= 10)
+                    ADD_FAILURE() << base2::hexCodePoints(item) << ": status " << there.status << " -> "
+                                  << base2::hex(there.out) << ", status " << back.status << " -> "
+                                  << base2::hex(back.out);
+            }
+            EXPECT_EQ(failures, 0) << "characters that did not come back alone";
+
+            std::string text = u.form(longText(items));
+            base2::Result there = enc.whole(text);
+            ASSERT_EQ(there.status, 0) << "stopped at input byte " << there.inputPos;
+            base2::Result back = dec.whole(there.out);
+            ASSERT_EQ(back.status, 0) << "stopped at input byte " << back.inputPos;
+            if (back.out != text) {
+                auto at = std::mismatch(text.begin(), text.end(), back.out.begin(), back.out.end());
+                std::size_t pos = std::size_t(at.first - text.begin());
+                ADD_FAILURE() << "the long text differs from byte " << pos << ": sent "
+                              << base2::hex(text.substr(pos, 12)) << ", got back "
+                              << base2::hex(back.out.substr(pos, 12));
+            }
+        }
+    }
+}
+
+// The names that encoding detection can report.
+TEST_F(ShippedBase2, DetectedNamesLoadAsCharsets) {
+    const char *names[] = {"UTF-8",       "UTF-16",     "ISO-10646-UCS-4", "ISO-10646-UCS-2", "EUC-JP",
+                           "EUC-JP-FIX",  "WINDOWS31J", "ISO-2022-JP",     "ISO-8859-1",      "ISO-646IRV"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        base2::Session to(lib(), "utf-16", name), from(lib(), name, "utf-16");
+        ASSERT_TRUE(to.bound() && from.bound());
+        std::string text = base2::utf16be({'A', 0x0A});
+        base2::Result there = to.whole(text);
+        ASSERT_EQ(there.status, 0);
+        EXPECT_FALSE(there.out.empty());
+        base2::Result back = from.whole(there.out);
+        EXPECT_EQ(back.status, 0);
+        EXPECT_EQ(back.out, text);
+    }
+}
+
+// The build puts base2 beside the library it makes.
+TEST(ShippedBase2Build, CopiedBesideTheBuiltLibrary) {
+    std::string built = hostlib::programDirectory() + fixture::pathSeparator() + "base2";
+    int files = 0;
+    for (auto &entry : fs::directory_iterator(base2::sourceDirectory())) {
+        std::string name = entry.path().filename().string();
+        std::string copy = built + fixture::pathSeparator() + name;
+        ASSERT_TRUE(fixture::fileExists(copy)) << name;
+        EXPECT_EQ(fixture::readBytes(copy), fixture::readBytes(entry.path().string())) << name;
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+// A first instance builds the ".cmp" caches; a second one, with the table
+// files gone, reads the caches alone and converts identically.
+TEST(ShippedBase2Caches, ColdThenWarm) {
+    base2::Shipped cold;
+    ASSERT_TRUE(cold.lib) << cold.error;
+    auto rules = base2::readRuleFiles(base2::sourceDirectory());
+    // Besides each repertoire, characters that only the extra tables map.
+    const Text extras = {0x00A5, 0x203E, 0xFF5E, 0x2225, 0xFF0D, 0xFFE0, 0xFFE1, 0xFFE2, 0x2014};
+    std::map<std::string, std::string> encoded;
+    auto convertAll = [&](hostlib::Library &lib, std::map<std::string, std::string> &out) {
+        for (const Case &c : cases()) {
+            if (c.repertoire != Repertoire::Tables) continue;
+            Text text = longText(repertoire(c, rules));
+            base2::Result there = base2::Session(lib, "utf-16", c.name).whole(base2::utf16be(text));
+            ASSERT_EQ(there.status, 0) << c.name;
+            base2::Result back = base2::Session(lib, c.name, "utf-16").whole(there.out);
+            ASSERT_EQ(back.status, 0) << c.name;
+            base2::Session withExtras(lib, "utf-16", c.name);
+            std::string extra;
+            for (std::uint32_t cp : extras) extra += withExtras.piece(base2::utf16be({cp})).out;
+            out[c.name] = there.out + "|" + back.out + "|" + extra;
+        }
+    };
+    convertAll(*cold.lib, encoded);
+
+    int tables = 0;
+    for (auto &entry : fs::directory_iterator(cold.base2())) {
+        if (entry.path().extension() != ".txt") continue;
+        fs::path cache = entry.path();
+        cache.replace_extension(".cmp");
+        EXPECT_GT(fixture::fileSize(cache.string()), 0) << cache.filename().string();
+        fs::remove(entry.path());
+        ++tables;
+    }
+    EXPECT_GT(tables, 0);
+
+    fixture::TempDir second;
+    std::string error;
+    auto warm = hostlib::loadCopy(second.path(), &error);
+    ASSERT_TRUE(warm) << error;
+    ASSERT_EQ(warm->setCharsetPath(cold.base2().c_str()), 1);
+    std::map<std::string, std::string> again;
+    convertAll(*warm, again);
+    for (auto &[name, bytes] : encoded) EXPECT_TRUE(again[name] == bytes) << name;
+}
+
+}  // namespace
