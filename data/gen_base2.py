@@ -221,7 +221,7 @@ DS_WINDOWS = [(0x2141, 0xFF5E), (0x2142, 0x2225), (0x215D, 0xFF0D),
 
 # Windows-31J also writes EM DASH to 815C (1-1-29, U+2015 in the table), as
 # glibc's CP932 does.
-DS_WINDOWS31J = [(0x215C, 0x2014)]
+DS_WINDOWS31J = [(0x213D, 0x2014)]
 
 
 # ---------------------------------------------------------------------------
@@ -524,19 +524,28 @@ DIFFERENCES = [
     "- windows31j reads 8160, 8161, 817C, 8191, 8192 and 81CA as the JIS standard code points",
     "  U+301C, U+2016, U+2212, U+00A2, U+00A3, U+00AC; glibc's CP932 gives U+FF5E, U+2225, U+FF0D,",
     "  U+FFE0, U+FFE1, U+FFE2. One JIS X 0208 table serves every Japanese charset; the Windows code",
-    "  points still encode to these codes.",
-    "- euc-jp and euc-jis-2004 do not encode U+00A5 and U+203E (glibc writes 5C and 7E): their",
-    "  one-byte half is ASCII, which has neither character.",
+    "  points still encode to these codes. So U+FFE2, read from the IBM code FA54, is written",
+    "  to 81CA as glibc writes it, and reads back as U+00AC.",
+    "- euc-jp does not encode U+00A5 and U+203E (glibc writes 5C and 7E): its one-byte half is",
+    "  ASCII, which has neither character.",
     "- euc-jp reads 8F A2 B7 (JIS X 0212 0x2237) as U+007E, as Python's euc_jp does; glibc gives",
     "  U+FF5E and also encodes U+FF5E there.",
-    "- The EUC forms and the pass-through East Asian charsets do not read single bytes 80-9F (and",
-    "  DEL in EUC); glibc passes them through as C1 controls.",
+    "- The EUC forms read 00-7E as one-byte characters: DEL and the C1 controls 80-9F, which glibc",
+    "  passes through, are not read (and C1 controls are not written). The same holds for the C1",
+    "  controls in chinesebig5 and koreanksc, whose one-byte half is ASCII.",
     "- jis_x0213 follows Python's euc_jis_2004: 1-1-29 is U+2015 (glibc U+2014) and 1-2-54, 1-2-55",
     "  are U+2985, U+2986 (glibc U+FF5F, U+FF60).",
+    "- iso-2022-jp-2004 designates JIS X 0213 plane 1 with ESC $ ( Q, the 2004 edition's sequence;",
+    "  glibc's ISO-2022-JP-3 writes ESC $ B for JIS X 0208 characters and the 2000 edition's",
+    "  ESC $ ( O for the others. It writes no JIS X 0201 katakana (glibc: ESC ( I).",
+    "- The ISO-2022-JP encoders designate ASCII (ESC ( B) before the first character even when it",
+    "  is ASCII; glibc starts in ASCII without a sequence. Both texts read the same.",
     "- chinesebig5 follows Python's big5: eleven punctuation marks differ from glibc's BIG5, the",
-    "  ETEN kana and Cyrillic in C6A1-C7FC are real characters (glibc maps them to private use), and",
-    "  A3E1 is not the euro sign.",
+    "  ETEN kana and Cyrillic in C6A1-C8FE are real characters (glibc maps them to private use), and",
+    "  glibc's extensions F9D6-F9FE and the euro sign at A3E1 are not there.",
     "- chinesegbk does not read 80 as the euro sign (Python's gbk has no such code).",
+    "- koreanksc follows Python's euc_kr, which lacks A2E8 (U+327E) and A4D4 (U+3164); glibc also",
+    "  writes U+20A9 to A3DC.",
 ]
 
 

@@ -41,8 +41,8 @@ bool Session::bind() {
            lib_.chgCharset(&ctx_, &srcOpts, src_.c_str()) == 0;
 }
 
-Result Session::pump(std::string_view in, bool final) {
-    Result r;
+void Session::pump(std::string_view in, bool final, Result &r) {
+    r.out.clear();
     ctx_.input = reinterpret_cast<const unsigned char *>(in.data());
     ctx_.inputPos = 0;
     ctx_.inputSize = std::int32_t(in.size());
@@ -60,56 +60,78 @@ Result Session::pump(std::string_view in, bool final) {
     r.status = drain(lib_.convert);
     if (r.status == CCONV_DONE && final) r.status = drain(lib_.termConvert);
     r.inputPos = ctx_.inputPos;
-    return r;
 }
 
 Result Session::piece(std::string_view in) {
+    Result r;
     if (!bound_) return Result{CCONV_FAILURE, {}, 0};
-    return pump(in, false);
+    pump(in, false, r);
+    return r;
+}
+
+int Session::piece(const unsigned char *in, std::size_t size, unsigned char *out, std::size_t room,
+                   std::size_t *written) {
+    *written = 0;
+    if (!bound_) return CCONV_FAILURE;
+    ctx_.input = in;
+    ctx_.inputPos = 0;
+    ctx_.inputSize = std::int32_t(size);
+    ctx_.output = out;
+    ctx_.outputPos = 0;
+    ctx_.outputSize = std::int32_t(room);
+    int status = lib_.convert(&ctx_);
+    *written = std::size_t(ctx_.outputPos);
+    return status == CCONV_DONE && ctx_.inputPos != ctx_.inputSize ? CCONV_FAILURE : status;
 }
 
 Result Session::whole(std::string_view in) {
+    Result r;
     if (!(bound_ = bind())) return Result{CCONV_FAILURE, {}, 0};
-    return pump(in, true);
+    pump(in, true, r);
+    return r;
 }
 
-std::string utf16be(const std::vector<std::uint32_t> &cps) {
-    std::string out;
+void appendUtf16be(std::string &out, std::uint32_t cp) {
     auto unit = [&](std::uint32_t u) {
         out += char(u >> 8);
         out += char(u & 0xFF);
     };
-    for (std::uint32_t cp : cps) {
-        if (cp >= 0x10000) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            unit(cp);
-        }
+    if (cp >= 0x10000) {
+        unit(0xD800 + ((cp - 0x10000) >> 10));
+        unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        unit(cp);
     }
+}
+
+std::string utf16be(const std::vector<std::uint32_t> &cps) {
+    std::string out;
+    for (std::uint32_t cp : cps) appendUtf16be(out, cp);
     return out;
 }
 
 std::string utf8(const std::vector<std::uint32_t> &cps) {
     std::string out;
-    for (std::uint32_t cp : cps) {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
+    for (std::uint32_t cp : cps) appendUtf8(out, cp);
     return out;
+}
+
+void appendUtf8(std::string &out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
 }
 
 std::string ucs4be(const std::vector<std::uint32_t> &cps) {

@@ -47,12 +47,16 @@ public:
     // Converts one more piece on the same context (no final call): the
     // encoder and decoder states carry over.
     Result piece(std::string_view in);
+    // The same into a caller's buffer, for many small pieces: the status, and
+    // in *written the bytes written (the output must hold them all).
+    int piece(const unsigned char *in, std::size_t size, unsigned char *out, std::size_t room,
+              std::size_t *written);
     // Converts a whole text on a freshly bound context, final call included.
     Result whole(std::string_view in);
 
 private:
     bool bind();
-    Result pump(std::string_view in, bool final);
+    void pump(std::string_view in, bool final, Result &r);
 
     hostlib::Library &lib_;
     std::string src_, dst_;
@@ -62,6 +66,8 @@ private:
 };
 
 // Unicode text helpers: code points to and from UTF-16BE, UTF-8 and UCS-4BE.
+void appendUtf16be(std::string &out, std::uint32_t cp);
+void appendUtf8(std::string &out, std::uint32_t cp);
 std::string utf16be(const std::vector<std::uint32_t> &cps);
 std::string utf8(const std::vector<std::uint32_t> &cps);
 std::string ucs4be(const std::vector<std::uint32_t> &cps);

@@ -47,13 +47,14 @@ const char *const kX0213Python = "JIS X 0213 follows Python's euc_jis_2004 (1-1-
 const char *const kEucSingles =
     "the EUC forms read 00-7E as one-byte characters; glibc also passes DEL and C1 controls";
 const char *const kAsciiHalf = "the one-byte half is ASCII, which has no C1 controls";
-const char *const kNoYen = "EUC's one-byte half is ASCII, which has no yen sign or overline";
+const char *const kNoYen = "EUC-JP's one-byte half is ASCII, which has no yen sign or overline";
 const char *const kX0212Tilde = "JIS X 0212 0x2237 is U+007E, as in Python's euc_jp";
 const char *const kBig5Python = "Big5 follows Python's big5 (Unicode's mapping of the punctuation)";
 const char *const kBig5Eten = "glibc's Big5 has extensions that Python's big5 lacks";
 const char *const kBig5Pua = "glibc maps the ETEN kana and Cyrillic of C6A1-C8FE to private use";
 const char *const kGbkEuro = "Python's gbk has no euro sign at 80";
-const char *const kKscExtra = "glibc's EUC-KR writes three more code points one way only";
+const char *const kKscExtra =
+    "Python's euc_kr lacks two later KS X 1001 codes (A2E8, A4D4); glibc also writes U+20A9 to A3DC";
 const char *const kJp3Designation =
     "JIS X 0213:2004 plane 1 is designated with ESC $ ( Q; glibc's ISO-2022-JP-3 uses ESC $ B "
     "for the JIS X 0208 characters and the 2000 edition's ESC $ ( O for the others";
@@ -94,11 +95,8 @@ const std::vector<Intended> &intended() {
         {"euc-jp", Dir::Decode, 0x7F, 0x9F, kEucSingles},
         {"euc-jis-2004", Dir::Decode, 0x7F, 0x9F, kEucSingles},
         {"euc-jp", Dir::Encode, 0x80, 0x9F, kEucSingles},
-        {"euc-jis-2004", Dir::Encode, 0x80, 0x9F, kEucSingles},
         {"euc-jp", Dir::Encode, 0xA5, 0xA5, kNoYen},
         {"euc-jp", Dir::Encode, 0x203E, 0x203E, kNoYen},
-        {"euc-jis-2004", Dir::Encode, 0xA5, 0xA5, kNoYen},
-        {"euc-jis-2004", Dir::Encode, 0x203E, 0x203E, kNoYen},
         {"euc-jp", Dir::Decode, 0x8FA2B7, 0x8FA2B7, kX0212Tilde},
         {"euc-jp", Dir::Encode, 0xFF5E, 0xFF5E, kX0212Tilde},
 
@@ -144,6 +142,8 @@ const std::vector<Intended> &intended() {
 
         {"koreanksc", Dir::Decode, 0x80, 0xA0, kAsciiHalf},
         {"koreanksc", Dir::Encode, 0x80, 0x9F, kAsciiHalf},
+        {"koreanksc", Dir::Decode, 0xA2E8, 0xA2E8, kKscExtra},
+        {"koreanksc", Dir::Decode, 0xA4D4, 0xA4D4, kKscExtra},
         {"koreanksc", Dir::Encode, 0x20A9, 0x20A9, kKscExtra},
         {"koreanksc", Dir::Encode, 0x3164, 0x3164, kKscExtra},
         {"koreanksc", Dir::Encode, 0x327E, 0x327E, kKscExtra},
@@ -250,7 +250,7 @@ std::vector<Code> candidateCodes(Form form) {
 
 bool isEscapeForm(Form f) { return f == Form::Iso2022Jp || f == Form::Iso2022Jp2004; }
 
-// glibc's converter between UTF-32BE and one encoding, reset before each text.
+// glibc's converter between Unicode and one encoding, reset before each text.
 class Peer {
 public:
     Peer(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
@@ -282,17 +282,23 @@ std::string replaceAll(std::string s, const std::string &from, const std::string
     return s;
 }
 
+std::string describe(const std::optional<std::string> &bytes, bool codePoints) {
+    if (!bytes) return "(refused)";
+    return codePoints ? base2::hexCodePoints(base2::fromUcs4be(*bytes)) : base2::hex(*bytes);
+}
+
 struct Difference {
     Dir dir;
     std::uint32_t key;
     std::string designation;
     std::string what;      // for the message
-    std::string peer, ours;
+    std::optional<std::string> peer, ours;
+    bool codePoints;       // the outputs are UCS-4 text (decoding), else bytes
 };
 
 class Comparison {
 public:
-    explicit Comparison(const char *charset) : charset_(charset) {}
+    Comparison(const char *charset, Dir dir) : charset_(charset), dir_(dir) {}
 
     void check(const Difference &d) {
         const auto &list = intended();
@@ -300,7 +306,7 @@ public:
             const Intended &e = list[i];
             if (e.charset != std::string(charset_) || e.dir != d.dir || d.key < e.first || d.key > e.last) continue;
             if (!e.peerFrom.empty()) {
-                if (replaceAll(d.peer, e.peerFrom, e.peerTo) != d.ours) continue;
+                if (!d.peer || !d.ours || replaceAll(*d.peer, e.peerFrom, e.peerTo) != *d.ours) continue;
             } else if (e.designation != d.designation) {
                 continue;
             }
@@ -309,28 +315,25 @@ public:
         }
         if (++unexpected_ <= 20)
             ADD_FAILURE() << charset_ << (d.dir == Dir::Decode ? " decoding " : " encoding ") << d.what
-                          << ": glibc " << d.peer << ", ours " << d.ours;
+                          << ": glibc " << describe(d.peer, d.codePoints) << ", ours "
+                          << describe(d.ours, d.codePoints);
     }
 
     void finish() {
         EXPECT_EQ(unexpected_, 0) << charset_ << ": differences that are not intended";
         const auto &list = intended();
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].charset == std::string(charset_) && !used_.count(i))
+            if (list[i].charset == std::string(charset_) && list[i].dir == dir_ && !used_.count(i))
                 ADD_FAILURE() << charset_ << ": the intended difference at " << std::hex << list[i].first
                               << " no longer occurs (" << list[i].reason << ")";
     }
 
 private:
     const char *charset_;
+    Dir dir_;
     std::set<std::size_t> used_;
     int unexpected_ = 0;
 };
-
-std::string describe(const std::optional<std::string> &bytes, bool codePoints) {
-    if (!bytes) return "(refused)";
-    return codePoints ? base2::hexCodePoints(base2::fromUcs4be(*bytes)) : base2::hex(*bytes);
-}
 
 class GlibcReference : public ::testing::TestWithParam<Pairing> {
 protected:
@@ -357,7 +360,7 @@ TEST_P(GlibcReference, DecodeEveryCode) {
         return r.out;
     };
 
-    Comparison cmp(p.ours);
+    Comparison cmp(p.ours, Dir::Decode);
     std::set<int> alone;   // bytes that either side reads as a character by themselves
     for (const Code &c : candidateCodes(p.form)) {
         bool lone = c.designation.empty() && c.bytes.size() == 1;
@@ -367,8 +370,7 @@ TEST_P(GlibcReference, DecodeEveryCode) {
         std::optional<std::string> mine = decodeOurs(c);
         if (lone && (theirs || mine)) alone.insert(static_cast<unsigned char>(c.bytes[0]));
         if (theirs == mine) continue;
-        cmp.check({Dir::Decode, c.key(), c.designation, base2::hex(c.designation + c.bytes),
-                   describe(theirs, true), describe(mine, true)});
+        cmp.check({Dir::Decode, c.key(), c.designation, base2::hex(c.designation + c.bytes), theirs, mine, true});
     }
     cmp.finish();
 }
@@ -376,9 +378,11 @@ TEST_P(GlibcReference, DecodeEveryCode) {
 TEST_P(GlibcReference, EncodeWhatGlibcEncodes) {
     const Pairing &p = GetParam();
     ASSERT_TRUE(shipped_->lib) << shipped_->error;
-    Peer peer(p.peer, "UTF-32BE");
+    Peer peer(p.peer, "UTF-16BE");
     ASSERT_TRUE(peer.ok()) << p.peer;
-    base2::Session ours(*shipped_->lib, "iso-10646-ucs-4", p.ours);
+    // From UTF-16, whose decoder joins a base and a combining mark into one
+    // character, as glibc does.
+    base2::Session ours(*shipped_->lib, "utf-16", p.ours);
     ASSERT_TRUE(ours.bound());
 
     std::vector<Text> units;
@@ -388,9 +392,9 @@ TEST_P(GlibcReference, EncodeWhatGlibcEncodes) {
     if (p.pairs)
         for (auto &pair : kPairs) units.push_back({pair[0], pair[1]});
 
-    Comparison cmp(p.ours);
+    Comparison cmp(p.ours, Dir::Encode);
     for (const Text &unit : units) {
-        std::string in = base2::ucs4be(unit);
+        std::string in = base2::utf16be(unit);
         std::optional<std::string> theirs = peer.convert(in);
         if (!theirs) continue;
         base2::Result r = isEscapeForm(p.form) ? ours.whole(in) : ours.piece(in);
@@ -402,8 +406,7 @@ TEST_P(GlibcReference, EncodeWhatGlibcEncodes) {
             if (isEscapeForm(p.form) && mine->rfind("\x1B(B", 0) == 0) mine = mine->substr(3);
         }
         if (theirs == mine) continue;
-        cmp.check({Dir::Encode, unit[0], {}, base2::hexCodePoints(unit), describe(theirs, false),
-                   describe(mine, false)});
+        cmp.check({Dir::Encode, unit[0], {}, base2::hexCodePoints(unit), theirs, mine, false});
     }
     cmp.finish();
 }

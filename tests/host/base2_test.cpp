@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,21 +70,39 @@ const std::vector<Case> &cases() {
         {"shift_jis-2004", Repertoire::Tables, false, true},
         {"utf-16", Repertoire::AllScalars},
         {"utf-8", Repertoire::AllScalars},
-        {"windows31j"},
+        {"windows31j", Repertoire::Tables, false, false,
+         {{0xFFE2, "read from the IBM code FA54 but written to 81CA, as glibc's CP932 writes it, "
+                   "which reads back as the JIS standard U+00AC"}}},
     };
     return all;
 }
 
-// Every character of a charset, one text each (a base and mark pair is one
-// character), in code point order.
-std::vector<Text> repertoire(const Case &c, const std::vector<base2::RuleFile> &rules) {
-    std::set<Text> items;
-    auto scalars = [&](std::uint32_t last) {
+// Every character of a charset (a base and mark pair is one character), in
+// code point order, kept flat: character i is cps[ends[i - 1]] .. cps[ends[i] - 1].
+struct Items {
+    std::vector<std::uint32_t> cps;
+    std::vector<std::size_t> ends;
+    std::size_t size() const { return ends.size(); }
+    std::span<const std::uint32_t> operator[](std::size_t i) const {
+        std::size_t begin = i ? ends[i - 1] : 0;
+        return {cps.data() + begin, ends[i] - begin};
+    }
+    void add(std::span<const std::uint32_t> item) {
+        cps.insert(cps.end(), item.begin(), item.end());
+        ends.push_back(cps.size());
+    }
+};
+
+Items repertoire(const Case &c, const std::vector<base2::RuleFile> &rules) {
+    Items flat;
+    if (c.repertoire != Repertoire::Tables) {
+        // The Unicode charsets have no table files: every scalar value.
+        std::uint32_t last = c.repertoire == Repertoire::AllScalars ? 0x10FFFF : 0xFFFF;
         for (std::uint32_t cp = 0; cp <= last; ++cp)
-            if (cp < 0xD800 || cp > 0xDFFF) items.insert(Text{cp});
-    };
-    if (c.repertoire == Repertoire::AllScalars) scalars(0x10FFFF);
-    if (c.repertoire == Repertoire::Bmp) scalars(0xFFFF);
+            if (cp < 0xD800 || cp > 0xDFFF) flat.add(std::span(&cp, 1));
+        return flat;
+    }
+    std::set<Text> items;
     for (const auto &rf : rules)
         if (rf.name == c.name)
             for (const auto &table : rf.tables)
@@ -91,14 +110,16 @@ std::vector<Text> repertoire(const Case &c, const std::vector<base2::RuleFile> &
     if (c.x0213)
         for (auto &p : kPairs) items.insert(Text{p[0], p[1]});
     for (const auto &e : c.except) items.erase(Text{e.cp});
-    return {items.begin(), items.end()};
+    for (const Text &item : items) flat.add(item);
+    return flat;
 }
 
 // All characters as one text; a lone combining mark gets a space before it,
 // so that it does not join the character before it into a pair.
-Text longText(const std::vector<Text> &items) {
+Text longText(const Items &items) {
     Text t;
-    for (const auto &item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto item = items[i];
         if (isCombiningMark(item[0])) t.push_back(0x20);
         t.insert(t.end(), item.begin(), item.end());
     }
@@ -108,8 +129,10 @@ Text longText(const std::vector<Text> &items) {
 struct Unicode {
     const char *name;
     std::string (*form)(const Text &);
+    void (*append)(std::string &, std::uint32_t);
 };
-const Unicode kForms[] = {{"utf-16", base2::utf16be}, {"utf-8", base2::utf8}};
+const Unicode kForms[] = {{"utf-16", base2::utf16be, base2::appendUtf16be},
+                          {"utf-8", base2::utf8, base2::appendUtf8}};
 
 class ShippedBase2 : public ::testing::Test {
 protected:
@@ -143,29 +166,47 @@ TEST_F(ShippedBase2, EveryRuleFileIsACaseHere) {
 // each character alone, then all of them as one text.
 TEST_F(ShippedBase2, WholeRepertoireRoundTrip) {
     for (const Case &c : cases()) {
-        std::vector<Text> items = repertoire(c, *rules_);
-        EXPECT_FALSE(items.empty()) << c.name;
+        Items items = repertoire(c, *rules_);
+        EXPECT_NE(items.size(), 0u) << c.name;
         for (const Unicode &u : kForms) {
             SCOPED_TRACE(std::string(c.name) + " through " + u.name);
             base2::Session enc(lib(), u.name, c.name), dec(lib(), c.name, u.name);
             ASSERT_TRUE(enc.bound() && dec.bound());
             int failures = 0;
-            for (const Text &item : items) {
-                std::string text = u.form(item);
-                base2::Result there = c.stateful ? enc.whole(text) : enc.piece(text);
-                base2::Result back = c.stateful ? dec.whole(there.out) : dec.piece(there.out);
+            std::string text;
+            base2::Result there, back;
+            unsigned char mid[64], again[64];
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                text.clear();
+                for (std::uint32_t cp : items[i]) u.append(text, cp);
+                if (c.stateful) {
+                    there = enc.whole(text);
+                    back = dec.whole(there.out);
+                } else {
+                    // The plain forms keep no state between characters: one
+                    // context each way serves them all.
+                    std::size_t n = 0, m = 0;
+                    auto in = reinterpret_cast<const unsigned char *>(text.data());
+                    there.status = enc.piece(in, text.size(), mid, sizeof mid, &n);
+                    back.status = there.status ? there.status : dec.piece(mid, n, again, sizeof again, &m);
+                    if (there.status == 0 && back.status == 0 && m == text.size() &&
+                        std::equal(again, again + m, in))
+                        continue;
+                    there.out.assign(reinterpret_cast<char *>(mid), n);
+                    back.out.assign(reinterpret_cast<char *>(again), m);
+                }
                 if (there.status == 0 && back.status == 0 && back.out == text) continue;
                 if (++failures <= 10)
-                    ADD_FAILURE() << base2::hexCodePoints(item) << ": status " << there.status << " -> "
-                                  << base2::hex(there.out) << ", status " << back.status << " -> "
-                                  << base2::hex(back.out);
+                    ADD_FAILURE() << base2::hexCodePoints(Text(items[i].begin(), items[i].end())) << ": status "
+                                  << there.status << " -> " << base2::hex(there.out) << ", status "
+                                  << back.status << " -> " << base2::hex(back.out);
             }
             EXPECT_EQ(failures, 0) << "characters that did not come back alone";
 
-            std::string text = u.form(longText(items));
-            base2::Result there = enc.whole(text);
+            text = u.form(longText(items));
+            there = enc.whole(text);
             ASSERT_EQ(there.status, 0) << "stopped at input byte " << there.inputPos;
-            base2::Result back = dec.whole(there.out);
+            back = dec.whole(there.out);
             ASSERT_EQ(back.status, 0) << "stopped at input byte " << back.inputPos;
             if (back.out != text) {
                 auto at = std::mismatch(text.begin(), text.end(), back.out.begin(), back.out.end());
