@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -39,6 +40,9 @@ struct Exclusion {
     const char *reason;
 };
 
+struct Case;
+void PrintTo(const Case &c, std::ostream *os);
+
 struct Case {
     const char *name;
     Repertoire repertoire = Repertoire::Tables;
@@ -46,6 +50,8 @@ struct Case {
     bool x0213 = false;      // the 25 base + mark pairs belong to the repertoire
     std::vector<Exclusion> except = {};
 };
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 const Exclusion kEucDel{0x7F, "the EUC forms read one-byte characters 00-7E only"};
 const Exclusion kEsc{0x1B, "ESC begins a designation in this form"};
@@ -87,6 +93,10 @@ struct Items {
         std::size_t begin = i ? ends[i - 1] : 0;
         return {cps.data() + begin, ends[i] - begin};
     }
+    void add(std::uint32_t cp) {
+        cps.push_back(cp);
+        ends.push_back(cps.size());
+    }
     void add(std::span<const std::uint32_t> item) {
         cps.insert(cps.end(), item.begin(), item.end());
         ends.push_back(cps.size());
@@ -99,7 +109,7 @@ Items repertoire(const Case &c, const std::vector<base2::RuleFile> &rules) {
         // The Unicode charsets have no table files: every scalar value.
         std::uint32_t last = c.repertoire == Repertoire::AllScalars ? 0x10FFFF : 0xFFFF;
         for (std::uint32_t cp = 0; cp <= last; ++cp)
-            if (cp < 0xD800 || cp > 0xDFFF) flat.add(std::span(&cp, 1));
+            if (cp < 0xD800 || cp > 0xDFFF) flat.add(cp);
         return flat;
     }
     std::set<Text> items;
@@ -126,98 +136,123 @@ Text longText(const Items &items) {
     return t;
 }
 
+// The two Unicode forms that the round trip goes through.
+std::size_t putUtf16be(unsigned char *p, std::uint32_t cp) {
+    if (cp < 0x10000) {
+        p[0] = static_cast<unsigned char>(cp >> 8);
+        p[1] = static_cast<unsigned char>(cp);
+        return 2;
+    }
+    putUtf16be(p, 0xD800 + ((cp - 0x10000) >> 10));
+    putUtf16be(p + 2, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+    return 4;
+}
+
+std::size_t putUtf8(unsigned char *p, std::uint32_t cp) {
+    if (cp < 0x80) {
+        p[0] = static_cast<unsigned char>(cp);
+        return 1;
+    }
+    std::size_t n = cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    static const unsigned char lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (std::size_t k = n - 1; k > 0; --k, cp >>= 6) p[k] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    p[0] = static_cast<unsigned char>(lead[n] | cp);
+    return n;
+}
+
 struct Unicode {
     const char *name;
     std::string (*form)(const Text &);
-    void (*append)(std::string &, std::uint32_t);
+    std::size_t (*put)(unsigned char *, std::uint32_t);
 };
-const Unicode kForms[] = {{"utf-16", base2::utf16be, base2::appendUtf16be},
-                          {"utf-8", base2::utf8, base2::appendUtf8}};
+const Unicode kForms[] = {{"utf-16", base2::utf16be, putUtf16be}, {"utf-8", base2::utf8, putUtf8}};
 
 class ShippedBase2 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        shipped_ = new base2::Shipped;
-        rules_ = new std::vector<base2::RuleFile>(base2::readRuleFiles(base2::sourceDirectory()));
-    }
+    static void SetUpTestSuite() { shipped_ = new base2::Shipped; }
     static void TearDownTestSuite() {
         delete shipped_;
-        delete rules_;
         shipped_ = nullptr;
-        rules_ = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(shipped_->lib) << shipped_->error; }
     hostlib::Library &lib() { return *shipped_->lib; }
+    static const std::vector<base2::RuleFile> &rules() {
+        static const auto all = base2::readRuleFiles(base2::sourceDirectory());
+        return all;
+    }
 
     static base2::Shipped *shipped_;
-    static std::vector<base2::RuleFile> *rules_;
 };
 base2::Shipped *ShippedBase2::shipped_ = nullptr;
-std::vector<base2::RuleFile> *ShippedBase2::rules_ = nullptr;
 
 TEST_F(ShippedBase2, EveryRuleFileIsACaseHere) {
     std::vector<std::string> shipped, here;
-    for (const auto &rf : *rules_) shipped.push_back(rf.name);
+    for (const auto &rf : rules()) shipped.push_back(rf.name);
     for (const auto &c : cases()) here.push_back(c.name);
     EXPECT_EQ(shipped, here);
 }
 
-// Unicode text -> charset -> Unicode, for every character of every charset:
-// each character alone, then all of them as one text.
-TEST_F(ShippedBase2, WholeRepertoireRoundTrip) {
-    for (const Case &c : cases()) {
-        Items items = repertoire(c, *rules_);
-        EXPECT_NE(items.size(), 0u) << c.name;
-        for (const Unicode &u : kForms) {
-            SCOPED_TRACE(std::string(c.name) + " through " + u.name);
-            base2::Session enc(lib(), u.name, c.name), dec(lib(), c.name, u.name);
-            ASSERT_TRUE(enc.bound() && dec.bound());
-            int failures = 0;
-            std::string text;
-            base2::Result there, back;
-            unsigned char mid[64], again[64];
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                text.clear();
-                for (std::uint32_t cp : items[i]) u.append(text, cp);
-                if (c.stateful) {
-                    there = enc.whole(text);
-                    back = dec.whole(there.out);
-                } else {
-                    // The plain forms keep no state between characters: one
-                    // context each way serves them all.
-                    std::size_t n = 0, m = 0;
-                    auto in = reinterpret_cast<const unsigned char *>(text.data());
-                    there.status = enc.piece(in, text.size(), mid, sizeof mid, &n);
-                    back.status = there.status ? there.status : dec.piece(mid, n, again, sizeof again, &m);
-                    if (there.status == 0 && back.status == 0 && m == text.size() &&
-                        std::equal(again, again + m, in))
-                        continue;
-                    there.out.assign(reinterpret_cast<char *>(mid), n);
-                    back.out.assign(reinterpret_cast<char *>(again), m);
-                }
-                if (there.status == 0 && back.status == 0 && back.out == text) continue;
-                if (++failures <= 10)
-                    ADD_FAILURE() << base2::hexCodePoints(Text(items[i].begin(), items[i].end())) << ": status "
-                                  << there.status << " -> " << base2::hex(there.out) << ", status "
-                                  << back.status << " -> " << base2::hex(back.out);
-            }
-            EXPECT_EQ(failures, 0) << "characters that did not come back alone";
+class RoundTrip : public ShippedBase2, public ::testing::WithParamInterface<Case> {};
 
-            text = u.form(longText(items));
-            there = enc.whole(text);
-            ASSERT_EQ(there.status, 0) << "stopped at input byte " << there.inputPos;
-            back = dec.whole(there.out);
-            ASSERT_EQ(back.status, 0) << "stopped at input byte " << back.inputPos;
-            if (back.out != text) {
-                auto at = std::mismatch(text.begin(), text.end(), back.out.begin(), back.out.end());
-                std::size_t pos = std::size_t(at.first - text.begin());
-                ADD_FAILURE() << "the long text differs from byte " << pos << ": sent "
-                              << base2::hex(text.substr(pos, 12)) << ", got back "
-                              << base2::hex(back.out.substr(pos, 12));
+// Unicode text -> charset -> Unicode, for every character of the charset:
+// each character alone, then all of them as one text.
+TEST_P(RoundTrip, WholeRepertoire) {
+    const Case &c = GetParam();
+    Items items = repertoire(c, rules());
+    ASSERT_NE(items.size(), 0u);
+    for (const Unicode &u : kForms) {
+        SCOPED_TRACE(std::string("through ") + u.name);
+        base2::Session enc(lib(), u.name, c.name), dec(lib(), c.name, u.name);
+        ASSERT_TRUE(enc.bound() && dec.bound());
+        int failures = 0;
+        unsigned char text[16], mid[64], back[64];
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::size_t n = 0, m = 0, k = 0;
+            for (std::uint32_t cp : items[i]) n += u.put(text + n, cp);
+            base2::Result there, again;
+            std::string_view in(reinterpret_cast<const char *>(text), n);
+            if (c.stateful) {
+                there = enc.whole(in);
+                again = dec.whole(there.out);
+            } else {
+                // The plain forms keep no state between characters: one
+                // context each way serves them all.
+                there.status = enc.piece(text, n, mid, sizeof mid, &m);
+                again.status = there.status ? there.status : dec.piece(mid, m, back, sizeof back, &k);
+                if (there.status == 0 && again.status == 0 && k == n && std::equal(back, back + k, text))
+                    continue;
+                there.out.assign(reinterpret_cast<const char *>(mid), m);
+                again.out.assign(reinterpret_cast<const char *>(back), k);
             }
+            if (there.status == 0 && again.status == 0 && again.out == in) continue;
+            if (++failures <= 10)
+                ADD_FAILURE() << base2::hexCodePoints(Text(items[i].begin(), items[i].end())) << ": status "
+                              << there.status << " -> " << base2::hex(there.out) << ", status " << again.status
+                              << " -> " << base2::hex(again.out);
+        }
+        EXPECT_EQ(failures, 0) << "characters that did not come back alone";
+
+        std::string whole = u.form(longText(items));
+        base2::Result there = enc.whole(whole);
+        ASSERT_EQ(there.status, 0) << "stopped at input byte " << there.inputPos;
+        base2::Result again = dec.whole(there.out);
+        ASSERT_EQ(again.status, 0) << "stopped at input byte " << again.inputPos;
+        if (again.out != whole) {
+            auto at = std::mismatch(whole.begin(), whole.end(), again.out.begin(), again.out.end());
+            std::size_t pos = std::size_t(at.first - whole.begin());
+            ADD_FAILURE() << "the long text differs from byte " << pos << ": sent "
+                          << base2::hex(whole.substr(pos, 12)) << ", got back " << base2::hex(again.out.substr(pos, 12));
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, RoundTrip, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             std::string name = info.param.name;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // The names that encoding detection can report.
 TEST_F(ShippedBase2, DetectedNamesLoadAsCharsets) {
@@ -256,7 +291,7 @@ TEST(ShippedBase2Build, CopiedBesideTheBuiltLibrary) {
 TEST(ShippedBase2Caches, ColdThenWarm) {
     base2::Shipped cold;
     ASSERT_TRUE(cold.lib) << cold.error;
-    auto rules = base2::readRuleFiles(base2::sourceDirectory());
+    const auto rules = base2::readRuleFiles(base2::sourceDirectory());
     // Besides each repertoire, characters that only the extra tables map.
     const Text extras = {0x00A5, 0x203E, 0xFF5E, 0x2225, 0xFF0D, 0xFFE0, 0xFFE1, 0xFFE2, 0x2014};
     std::map<std::string, std::string> encoded;
