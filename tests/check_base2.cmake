@@ -1,0 +1,25 @@
+# The committed base2/ is exactly what data/gen_base2.py writes: run it into
+# an empty folder and compare every file byte for byte.
+# -DPYTHON=<python3> -DSOURCE=<source tree> -DOUT=<scratch folder>
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${PYTHON} ${SOURCE}/data/gen_base2.py ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "gen_base2.py failed: ${rc}")
+endif()
+file(GLOB generated RELATIVE ${OUT} ${OUT}/*)
+# Caches are the library's, not the generator's.
+file(GLOB committed RELATIVE ${SOURCE}/data/base2 ${SOURCE}/data/base2/*)
+list(FILTER committed EXCLUDE REGEX "\\.cmp$")
+list(SORT generated)
+list(SORT committed)
+if(NOT generated STREQUAL committed)
+  message(FATAL_ERROR "file lists differ:\n generated: ${generated}\n committed: ${committed}")
+endif()
+foreach(f ${generated})
+  file(SHA256 ${OUT}/${f} a)
+  file(SHA256 ${SOURCE}/data/base2/${f} b)
+  if(NOT a STREQUAL b)
+    message(FATAL_ERROR "${f} differs from what the generator writes")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUT})
