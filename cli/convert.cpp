@@ -11,6 +11,9 @@ namespace {
 // A character whose bytes run past this many is not a character: stop
 // instead of growing the carried tail without end.
 constexpr std::size_t kMaxCarry = 8192;
+// The longest character a rule waits for at the end of input: a six-byte
+// UTF-8 sequence, or ESC $ ( Q and two bytes.
+constexpr std::size_t kLongestCharacter = 6;
 // The output buffer grows only when one code does not fit into it at all.
 constexpr std::size_t kMaxOutput = 1 << 20;
 
@@ -196,28 +199,38 @@ bool Converter::convert(Reader &reader) {
                 break;
             }
             if (st == CCONV_NEED_INPUT) {
-                if (!atEnd) {
-                    // Carry the tail over in front of the next buffer.
-                    have = std::size_t(ctx_.inputSize - ctx_.inputPos);
-                    std::memmove(in_.data(), in_.data() + ctx_.inputPos, have);
-                    base_ += std::uint64_t(ctx_.inputPos);
-                    if (have >= kMaxCarry)
-                        return failWith(reader, "a character at byte offset " + std::to_string(base_) +
-                                                    " runs past " + std::to_string(kMaxCarry) + " bytes");
-                    break;
-                }
-                if (ctx_.srcCheckMark) {
+                std::size_t tail = std::size_t(ctx_.inputSize - ctx_.inputPos);
+                if (atEnd && ctx_.srcCheckMark) {
                     // Fewer bytes than a mark: there is no mark, so read them as text.
                     ctx_.srcCheckMark = 0;
                     continue;
                 }
-                if (opts_.skipInvalid) {
+                // A tail longer than any character is bytes the rule cannot read
+                // however many follow (an unknown escape sequence reads as incomplete).
+                bool stuck = tail >= kMaxCarry || (atEnd && tail > kLongestCharacter);
+                if (!stuck && !atEnd) {
+                    // Carry the tail over in front of the next buffer.
+                    std::memmove(in_.data(), in_.data() + ctx_.inputPos, tail);
+                    base_ += std::uint64_t(ctx_.inputPos);
+                    have = tail;
+                    break;
+                }
+                if (!stuck) {
+                    if (!opts_.skipInvalid) return failWith(reader, "incomplete character at end of input");
                     have = 0;
                     base_ += std::uint64_t(ctx_.inputSize);
                     ctx_.status = CCONV_DONE;
                     break;
                 }
-                return failWith(reader, "incomplete character at end of input");
+                if (opts_.skipInvalid) {
+                    ++ctx_.inputPos;  // status stays 12: the next call decodes from here
+                    continue;
+                }
+                std::size_t n = std::min<std::size_t>(tail, 3);
+                return failWith(reader, std::string(n == 1 ? "cannot decode byte " : "cannot decode bytes ") +
+                                            hexBytes(in_.data() + ctx_.inputPos, n) + " at byte offset " +
+                                            std::to_string(base_ + std::uint64_t(ctx_.inputPos)) + " (" +
+                                            srcName_ + ")");
             }
             if (st == CCONV_INVALID_INPUT) {
                 reportDecodeError(reader, before);

@@ -42,8 +42,6 @@ public:
     bool finish();
 
 private:
-    enum class Step { Next, Done, Failed };
-    Step react(int status, Reader &reader, bool atEnd, const CconvContext &before);
     bool flush();
     void reportDecodeError(Reader &reader, const CconvContext &before);
     void reportUnmappable(Reader &reader, const CconvContext &before);
