@@ -60,8 +60,20 @@ using EncodeTransform = std::uint32_t (*)(std::uint32_t value);
 // returns 1 on success.
 using OutputHook = int (*)(CconvContext *ctx, std::uint32_t value);
 
-inline const Charset *srcCharsetOf(const CconvContext *ctx) { return ctx->srcCharset; }
-inline const Charset *dstCharsetOf(const CconvContext *ctx) { return ctx->dstCharset; }
+// The counters wrap instead of overflowing on very long streams.
+inline void countDecoded(CconvContext *ctx) {
+    ctx->decodedCount = std::int32_t(std::uint32_t(ctx->decodedCount) + 1u);
+}
+inline void countWritten(CconvContext *ctx, unsigned units = 1) {
+    ctx->writtenCount = std::int32_t(std::uint32_t(ctx->writtenCount) + units);
+}
+
+// Bytes left to read; the conversion calls have checked the positions.
+inline std::int32_t inputLeft(const CconvContext *ctx) { return ctx->inputSize - ctx->inputPos; }
+// Whether n more output bytes fit.
+inline bool outputFits(const CconvContext *ctx, std::int64_t n) {
+    return std::int64_t(ctx->outputPos) + n <= std::int64_t(ctx->outputSize);
+}
 
 // Control codes pass the steps even where tables do not map them:
 // every value below 32 except 9, 10 and 13, and 127.

@@ -1,17 +1,207 @@
-// Placeholder until the conversion engine lands.
-#include "LunZAV43.h"
+// The conversion calls: binding the destination and source charsets, and the
+// loop that decodes and encodes one character after another until something
+// needs the host.
+#include <cstddef>
+#include <cstring>
 
-extern "C" CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOptions *,
-                                                        const char *) {
-    return ctx->status = CCONV_FAILURE;
+#include "LunZAV43.h"
+#include "codec/codec.h"
+#include "frame/frame.h"
+#include "frame/registry.h"
+#include "table/code_table.h"
+
+namespace {
+
+constexpr std::uint16_t kFallbackNarrow = 0x003F;    // ?
+constexpr std::uint16_t kFallbackGeta = 0x3013;      // geta mark
+constexpr std::uint16_t kFallbackFullEqual = 0xFF1D; // fullwidth equals sign
+
+const Charset *findCharset(const char *name) {
+    return findById<Charset>(ruleStore().charsets, charsetIdOfCopy(name ? name : ""));
 }
-extern "C" CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptions *,
-                                                       const char *) {
-    return ctx->status = CCONV_FAILURE;
+
+// One substitute's destination code, searched in a code set while still 0.
+void trySubstitute(const CodeSet *set, std::uint16_t codePoint, std::int32_t *setId,
+                   std::uint16_t *kind, std::uint32_t *code, std::uint16_t *width) {
+    if (*code != 0) return;
+    if (std::uint32_t found = codeTableMap(set->fromUnicode, codePoint)) {
+        *code = found;
+        *setId = set->id;
+        *kind = set->kind;
+        *width = set->byteNum;
+    }
 }
-extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
-    return ctx->status = CCONV_FAILURE;
+
+bool findSubstitutes(CconvContext *ctx) {
+    const PtrList *sets = ctx->dstCharset->codeSets;
+    for (std::size_t i = 0; sets && i < sets->count; ++i) {
+        const CodeSet *set = ptrListAt<CodeSet>(sets, i);
+        if (set->kind == kKindUser) continue;
+        trySubstitute(set, ctx->options.narrowSubstitute, &ctx->narrowSubstSetId,
+                      &ctx->narrowSubstSetKind, &ctx->narrowSubstCode, &ctx->narrowSubstWidth);
+        trySubstitute(set, ctx->options.wideSubstitute, &ctx->wideSubstSetId, &ctx->wideSubstSetKind,
+                      &ctx->wideSubstCode, &ctx->wideSubstWidth);
+    }
+    return ctx->narrowSubstCode != 0 && ctx->wideSubstCode != 0;
 }
-extern "C" CCONV_EXPORT int CCONV_CALL cconvTermConvert(CconvContext *ctx) {
+
+void setupSubstitutes(CconvContext *ctx) {
+    if (findSubstitutes(ctx)) return;
+    ctx->options.narrowSubstitute = kFallbackNarrow;
+    ctx->options.wideSubstitute = kFallbackGeta;
+    if (findSubstitutes(ctx)) return;
+    ctx->options.wideSubstitute = kFallbackFullEqual;
+    if (findSubstitutes(ctx)) return;
+    ctx->options.wideSubstitute = kFallbackNarrow;  // stored, not searched
+}
+
+// Positions the host gave must describe its buffers; anything else would make
+// the rules read or write outside them.
+bool buffersValid(const CconvContext *ctx) {
+    if (ctx->inputPos < 0 || ctx->inputSize < 0) return false;
+    if (ctx->inputPos < ctx->inputSize && !ctx->input) return false;
+    if (ctx->outputPos < 0 || ctx->outputSize < 0 || ctx->outputPos > ctx->outputSize) return false;
+    if (ctx->outputSize > 0 && !ctx->output) return false;
+    return true;
+}
+
+bool ruleBound(const CodecEntry *rule) { return rule && rule->handler; }
+
+void foldLineEnd(CconvContext *ctx, bool *dropped) {
+    *dropped = false;
+    if (ctx->rawValue == 10 && ctx->prevRawValue == 13) {
+        *dropped = true;  // the LF of a CR LF
+    } else if (ctx->rawValue == 10 || ctx->rawValue == 13 || ctx->codePoint == 0x2028 ||
+               ctx->codePoint == 0x2029) {
+        ctx->codePoint = 13;
+        ctx->srcCode = 13;
+    }
+}
+
+void fillSubstitute(CconvContext *ctx) {
+    if (ctx->srcCode > 255) {
+        ctx->dstSetId = ctx->wideSubstSetId;
+        ctx->dstSetKind = ctx->wideSubstSetKind;
+        ctx->dstWidth = ctx->wideSubstWidth;
+        ctx->dstCode = ctx->wideSubstCode;
+        ctx->dstSequenceSize = 0;
+    } else {
+        ctx->dstSetId = ctx->narrowSubstSetId;
+        ctx->dstSetKind = ctx->narrowSubstSetKind;
+        ctx->dstWidth = ctx->narrowSubstWidth;
+        ctx->dstCode = ctx->narrowSubstCode;
+    }
+}
+
+}  // namespace
+
+extern "C" CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOptions *opts,
+                                                        const char *dstName) {
+    if (!ctx) return CCONV_FAILURE;
+    cconvLoadRule();
+    charsetDirectory(nullptr, 0);
+    const Charset *charset = findCharset(dstName);
+    // Everything from status to the language slots, and the substitute fields;
+    // the host's buffers and the source options stay.
+    auto *bytes = reinterpret_cast<unsigned char *>(ctx);
+    std::memset(bytes + offsetof(CconvContext, status), 0,
+                offsetof(CconvContext, srcBigEndian) - offsetof(CconvContext, status));
+    std::memset(bytes + offsetof(CconvContext, narrowSubstSetId), 0,
+                sizeof(CconvContext) - offsetof(CconvContext, narrowSubstSetId));
+    if (!charset) return ctx->status = CCONV_FAILURE;
+    for (std::size_t i = 0; i < charset->codeSets->count; ++i) {
+        CodeSet *set = ptrListAt<CodeSet>(charset->codeSets, i);
+        if (set->kind != kKindUser) codeTableEnsureLoaded(set->fromUnicode);
+    }
+    ctx->dstCharsetId = charset->id;
+    ctx->dstCharset = charset;
+    ctx->encodeRule = codecEntryOf(charset->constRule);
+    if (opts)
+        ctx->options = *opts;
+    else
+        std::memset(&ctx->options, 0, sizeof ctx->options);
+    ctx->options.language[kNameSize - 1] = '\0';  // the host's text may lack its end
+    if (ctx->options.substitute) setupSubstitutes(ctx);
+    std::memcpy(ctx->defaultLanguage, ctx->options.language, kNameSize);
+    std::memcpy(ctx->writtenLanguage, ctx->options.language, kNameSize);
+    std::memcpy(ctx->currentLanguage, ctx->options.language, kNameSize);
     return ctx->status = CCONV_DONE;
+}
+
+extern "C" CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptions *opts,
+                                                       const char *srcName) {
+    if (!ctx) return CCONV_FAILURE;
+    const Charset *charset = findCharset(srcName);
+    if (!charset) return ctx->status = CCONV_FAILURE;
+    for (std::size_t i = 0; i < charset->codeSets->count; ++i) {
+        CodeSet *set = ptrListAt<CodeSet>(charset->codeSets, i);
+        if (set->kind != kKindUser) codeTableEnsureLoaded(set->toUnicode);
+    }
+    ctx->srcCharset = charset;
+    ctx->srcCharsetId = charset->id;
+    ctx->decodeRule = codecEntryOf(charset->destRule);
+    ctx->srcSetId = 0;
+    ctx->srcSetKind = 0;
+    ctx->inputDesignation = kIdIso646Irv;
+    ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
+    ctx->srcBigEndian = opts ? opts->srcBigEndian : 0;
+    ctx->srcCheckMark = opts ? opts->srcCheckMark : 0;
+    ctx->srcSkipInvalid = opts ? opts->srcSkipInvalid : 0;
+    return ctx->status = CCONV_DONE;
+}
+
+extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
+    if (!ctx) return CCONV_FAILURE;
+    if (!ruleBound(ctx->decodeRule) || !ruleBound(ctx->encodeRule) || !buffersValid(ctx))
+        return ctx->status = CCONV_FAILURE;
+    int s = ctx->status;
+    if (s != CCONV_DECODED && s != CCONV_NEED_INPUT && s != CCONV_WRITTEN && s != CCONV_OUTPUT_FULL)
+        ctx->status = CCONV_WRITTEN;
+    // One substitute per character: an encoder that refuses it again must not loop.
+    bool substituted = false;
+    for (;;) {
+        if (ctx->status == CCONV_WRITTEN || ctx->status == CCONV_NEED_INPUT) {
+            if (ctx->inputPos >= ctx->inputSize) return ctx->status = CCONV_DONE;
+            ctx->prevRawValue = ctx->rawValue;
+            ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
+            ctx->dstWidth = ctx->dstSequenceSize = 0;
+            ctx->secondCodePoint = 0;
+            substituted = false;
+            std::int32_t before = ctx->inputPos;
+            ctx->decodeRule->handler(ctx);
+            if (ctx->status == CCONV_INVALID_INPUT && ctx->srcSkipInvalid) {
+                if (ctx->inputPos <= before) ctx->inputPos = before + 1;  // always progress
+                ctx->status = CCONV_WRITTEN;
+                continue;
+            }
+        }
+        if (ctx->status == CCONV_DECODED || ctx->status == CCONV_OUTPUT_FULL) {
+            if (ctx->options.foldNewlines) {
+                bool dropped;
+                foldLineEnd(ctx, &dropped);
+                if (dropped) {
+                    ctx->status = CCONV_WRITTEN;
+                    continue;
+                }
+            }
+            ctx->encodeRule->handler(ctx);
+            if (ctx->status == CCONV_UNMAPPABLE && ctx->options.substitute && !substituted) {
+                fillSubstitute(ctx);
+                substituted = true;
+                ctx->status = CCONV_OUTPUT_FULL;
+                continue;
+            }
+        }
+        if (ctx->status == CCONV_WRITTEN || ctx->status == CCONV_DECODED) continue;
+        return ctx->status;
+    }
+}
+
+extern "C" CCONV_EXPORT int CCONV_CALL cconvTermConvert(CconvContext *ctx) {
+    if (!ctx) return CCONV_FAILURE;
+    if (!ruleBound(ctx->encodeRule)) return ctx->status = CCONV_DONE;
+    if (!buffersValid(ctx)) return ctx->status = CCONV_FAILURE;
+    ctx->status = CCONV_FINAL;
+    ctx->encodeRule->handler(ctx);
+    return ctx->status;
 }
