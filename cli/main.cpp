@@ -20,6 +20,8 @@ constexpr std::size_t kDetectWindow = 4096;
 
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
 
+bool gRulesLoaded = false;
+
 void say(const std::string &text) { std::fprintf(stderr, "cconv: %s\n", text.c_str()); }
 
 std::string quoted(const std::string &s) { return "\"" + s + "\""; }
@@ -33,6 +35,12 @@ int runLister(std::vector<std::string> args) {
 }
 
 void unknownCharset(const char *side, const std::string &name) {
+    if (!gRulesLoaded) {
+        // Every name is unknown: say why instead of guessing.
+        say("no charsets were loaded from " + std::string(ZAV_getCharsetPath()) + "; cannot convert to or from " +
+            quoted(name));
+        return;
+    }
     say("unknown " + std::string(side) + " charset " + quoted(name) + " (cconv --list shows them)");
     runLister({"--near", name});
 }
@@ -235,7 +243,7 @@ int main(int argc, char **argv) {
         return kOk;
     }
     if (!o.charsetDir.empty()) ZAV_setCharsetPath(o.charsetDir.c_str());
-    cconvLoadRule();
+    gRulesLoaded = cconvLoadRule() != 0;
     if (o.list) {
         if (!o.files.empty()) {
             say("--list takes no files");

@@ -260,10 +260,11 @@ TEST_F(Cconv, Invocations) {
     for (const Case &c : cases()) {
         std::vector<std::string> args;
         for (const auto &a : c.args) args.push_back(expand(a));
+        SCOPED_TRACE(c.what);
         Result r = run(args, c.in);
-        EXPECT_EQ(r.out, expand(c.out)) << c.what;
-        EXPECT_EQ(r.err, expand(c.err)) << c.what;
-        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, expand(c.out));
+        EXPECT_EQ(r.err, expand(c.err));
+        EXPECT_EQ(r.status, c.status);
     }
 }
 
@@ -408,6 +409,10 @@ TEST_F(Cconv, ListCharsets) {
     Result empty = run({"--charset-dir", d.file("nothing"), "--list"});
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.err, "cconv: no charsets in " + d.file("nothing") + "\n");
+    Result none = run({"--charset-dir", d.file("nothing"), "-f", "sjis"}, "a");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "cconv: no charsets were loaded from " + d.file("nothing") +
+                            "; cannot convert to or from \"utf-8\"\n");
     EXPECT_EQ(run({"--list", "x"}).status, 2);
 }
 
