@@ -71,6 +71,31 @@ Span locate(const CconvContext &before, std::int32_t limit, int stopped, std::si
     return {-1, -1};
 }
 
+// True when the rule still asks for more input after the tail with complete
+// characters (spaces) behind it: it cannot read the tail at all. An unknown
+// escape sequence is reported this way; a character cut short is not.
+bool stuckOn(const CconvContext &ctx, const unsigned char *tail, std::size_t size, std::size_t outSize) {
+    std::vector<unsigned char> probe(tail, tail + size);
+    probe.insert(probe.end(), kLongestCharacter + 2, ' ');
+    std::vector<unsigned char> scratch(outSize ? outSize : 1);
+    CconvContext shadow = ctx;
+    shadow.input = probe.data();
+    shadow.inputPos = 0;
+    shadow.inputSize = std::int32_t(probe.size());
+    shadow.output = scratch.data();
+    shadow.outputPos = 0;
+    shadow.outputSize = std::int32_t(scratch.size());
+    for (int guard = 0; guard < 64; ++guard) {
+        int st = cconvConvert(&shadow);
+        if (st == CCONV_OUTPUT_FULL && shadow.outputPos > 0) {
+            shadow.outputPos = 0;
+            continue;
+        }
+        return st == CCONV_NEED_INPUT && shadow.inputPos == 0;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool Reader::read(unsigned char *buf, std::size_t size, std::size_t *got, std::string *error) {
@@ -205,9 +230,11 @@ bool Converter::convert(Reader &reader) {
                     ctx_.srcCheckMark = 0;
                     continue;
                 }
-                // A tail longer than any character is bytes the rule cannot read
-                // however many follow (an unknown escape sequence reads as incomplete).
-                bool stuck = tail >= kMaxCarry || (atEnd && tail > kLongestCharacter);
+                // A rule that waits for more than any character holds may be
+                // unable to read these bytes however many follow.
+                bool stuck = tail >= kMaxCarry ||
+                             ((atEnd || tail > kLongestCharacter) &&
+                              stuckOn(ctx_, in_.data() + ctx_.inputPos, tail, out_.size()));
                 if (!stuck && !atEnd) {
                     // Carry the tail over in front of the next buffer.
                     std::memmove(in_.data(), in_.data() + ctx_.inputPos, tail);
