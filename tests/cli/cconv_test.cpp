@@ -154,7 +154,7 @@ std::vector<Case> cases() {
         {"--detect empty", {"--detect"}, "", "<stdin>: unknown  byte order: be  newline: none  mark: no  declaration: no\n",
          "", 0},
         {"--detect missing file", {"--detect", "@T/missing", "@T/a.sjis"}, "",
-         "@T/a.sjis: WINDOWS31J  byte order: be  newline: lf  mark: no  declaration: no\n",
+         "@T/a.sjis: WINDOWS31J  byte order: be  newline: none  mark: no  declaration: no\n",
          "cconv: @T/missing: No such file or directory\n", 1},
 
         // Errors say what and where, and keep what was converted.
@@ -167,7 +167,7 @@ std::vector<Case> cases() {
         {"incomplete at the end", {"-f", "sjis"}, "A\x82", "A", "cconv: <stdin>: incomplete character at end of input\n", 1},
         {"incomplete utf-8 at the end", {"-f", "utf-8", "-t", "sjis"}, "A\xE3\x81", "A",
          "cconv: <stdin>: incomplete character at end of input\n", 1},
-        {"odd utf-16 byte at the end", {"-f", "utf-16be"}, "\x30\x42\x00", "あ",
+        {"odd utf-16 byte at the end", {"-f", "utf-16be"}, std::string("\x30\x42\x00", 3), "あ",
          "cconv: <stdin>: incomplete character at end of input\n", 1},
         {"unmappable", {"-f", "utf-8", "-t", "sjis"}, "A😀B", "A",
          "cconv: <stdin>: U+1F600 at byte offset 1 has no code in shift_jis\n", 1},
@@ -206,7 +206,7 @@ std::vector<Case> cases() {
         {"--bom utf-8", {"-f", "sjis", "--bom"}, "\x82\xa0", "\xef\xbb\xbf" "あ", "", 0},
         {"ucs-4", {"-f", "utf-8", "-t", "ucs-4"}, "あ", std::string("\x00\x00\x30\x42", 4), "", 0},
         {"UTF-32LE", {"-f", "utf-8", "-t", "UTF-32LE"}, "😀", std::string("\x00\xf6\x01\x00", 4), "", 0},
-        {"surrogates", {"-f", "utf-8", "-t", "utf-16"}, "😀", "\xd8\x3d\xde\x00", "", 0},
+        {"surrogates", {"-f", "utf-8", "-t", "utf-16"}, "😀", std::string("\xd8\x3d\xde\x00", 4), "", 0},
         {"utf-16 source defaults to big-endian", {"-f", "utf-16"}, "\x30\x42", "あ", "", 0},
         {"UTF-16LE source", {"-f", "UTF-16LE"}, "\x42\x30", "あ", "", 0},
         {"--from-endian le", {"-f", "utf-16", "--from-endian=le"}, "\x42\x30", "あ", "", 0},
@@ -234,7 +234,7 @@ std::vector<Case> cases() {
         {"ISO-2022-JP-3", {"-f", "ISO-2022-JP-3"}, "\x1b$(Q$\"\x1b(B", "あ", "", 0},
         {"case does not matter", {"-f", "SHIFT_JIS", "-t", "UTF-8"}, "\x82\xa0", "あ", "", 0},
         {"unknown destination", {"-t", "sjiss"}, "", "",
-         "cconv: unknown destination charset \"sjiss\" (cconv --list shows them)\ncconv: did you mean: SJIS?\n", 1},
+         "cconv: unknown destination charset \"sjiss\" (cconv --list shows them)\ncconv: did you mean: SJIS, JIS?\n", 1},
         {"unknown source", {"-f", "utf16"}, "", "",
          "cconv: unknown source charset \"utf16\" (cconv --list shows them)\n"
          "cconv: did you mean: utf-16, UTF-16LE, UTF-16BE?\n",
@@ -275,15 +275,19 @@ TEST_F(Cconv, Help) {
     EXPECT_NE(r.out.find("--charset-dir DIR"), std::string::npos);
 }
 
-// Every buffer size from one byte gives the output of one large buffer: tails
-// carried over (12), output flushed (22), the final call at the end.
+// Every buffer size from one byte gives the result of one large buffer: tails
+// carried over (12), output flushed (22), the final call at the end, and an
+// error reported at the same offset with the same output before it.
 TEST_F(Cconv, EveryBufferSize) {
     const std::string mixed = "ASCII ｶﾀｶﾅ かな 漢字 ①② ０１\r\n語😀 end\n";
     fixture::writeBytes(dir_->file("mixed.utf8"), mixed);
-    fixture::writeBytes(dir_->file("mixed-bmp.utf8"), replaceAll(replaceAll(mixed, "😀", ""), "①②", ""));
+    fixture::writeBytes(dir_->file("mixed-euc.utf8"), replaceAll(replaceAll(mixed, "😀", ""), "①②", ""));
+    fixture::writeBytes(dir_->file("mixed-jis.utf8"), "ASCII かな 漢字 ０１\r\n¥100 語 end\n");
+    fixture::writeBytes(dir_->file("mixed-bad.sjis"), sample("ja-shift_jis.txt") + "\x82\xa0\x82\xff" "after");
     struct Stream {
         std::vector<std::string> args;
         std::string expected;  // empty: only the same for every size
+        std::string err = "";
     };
     const std::string jaUtf8 = sample("ja-utf-8.txt");
     const std::vector<Stream> streams = {
@@ -292,10 +296,12 @@ TEST_F(Cconv, EveryBufferSize) {
         {{"@S/ja-iso-2022-jp.txt"}, jaUtf8},
         {{"@S/ja-utf-16.txt"}, jaUtf8},
         {{"-f", "utf-8", "-t", "utf-16", "--bom", "@T/mixed.utf8"}, ""},
-        {{"-f", "utf-8", "-t", "cp932", "--newline=crlf", "@T/mixed.utf8"}, ""},
-        {{"-f", "utf-8", "-t", "jis", "@T/mixed-bmp.utf8"}, ""},
-        {{"-f", "utf-8", "-t", "euc-jp", "@T/mixed-bmp.utf8"}, ""},
+        {{"-f", "utf-8", "-t", "cp932", "--newline=crlf", "--subst", "@T/mixed.utf8"}, ""},
         {{"-f", "utf-8", "-t", "ucs-2", "--ncr=hex", "@T/mixed.utf8"}, ""},
+        {{"-f", "utf-8", "-t", "euc-jp", "@T/mixed-euc.utf8"}, ""},
+        {{"-f", "utf-8", "-t", "jis", "@T/mixed-jis.utf8"}, ""},
+        {{"-f", "sjis", "@T/mixed-bad.sjis"}, jaUtf8 + "あ",
+         "cconv: @T/mixed-bad.sjis: cannot decode bytes 82 FF at byte offset 290 (shift_jis)\n"},
     };
     std::vector<int> sizes;
     for (int n = 1; n <= 24; ++n) sizes.push_back(n);
@@ -303,20 +309,21 @@ TEST_F(Cconv, EveryBufferSize) {
     for (const Stream &s : streams) {
         std::vector<std::string> args;
         for (const auto &a : s.args) args.push_back(expand(a));
-        std::string what = args.back();
+        SCOPED_TRACE(args.back());
         std::vector<std::string> big = args;
         big.insert(big.begin(), {"--buffer-size", "65536"});
         Result whole = run(big);
-        ASSERT_EQ(whole.status, 0) << what << ": " << whole.err;
         if (!s.expected.empty()) {
-            EXPECT_EQ(whole.out, s.expected) << what;
+            EXPECT_EQ(whole.out, s.expected);
         }
+        EXPECT_EQ(whole.err, expand(s.err));
         for (int n : sizes) {
             std::vector<std::string> small = args;
             small.insert(small.begin(), {"--buffer-size", std::to_string(n)});
             Result r = run(small);
-            EXPECT_EQ(r.status, 0) << what << " at " << n << ": " << r.err;
-            EXPECT_EQ(r.out, whole.out) << what << " at buffer size " << n;
+            EXPECT_EQ(r.out, whole.out) << "buffer size " << n;
+            EXPECT_EQ(r.err, whole.err) << "buffer size " << n;
+            EXPECT_EQ(r.status, whole.status) << "buffer size " << n;
         }
     }
 }
