@@ -94,12 +94,18 @@ bool Output::openStdout() {
 }
 
 bool Output::openFile(const std::string &target, std::string *error) {
-    target_ = target;
     name_ = target;
     fs::path t(target);
+    std::error_code ec;
+    // Through a symbolic link: replace the file it names and keep the link.
+    if (fs::is_symlink(fs::symlink_status(t, ec))) {
+        fs::path resolved = fs::canonical(t, ec);
+        if (!ec) t = resolved;
+        ec.clear();
+    }
+    target_ = t.string();
     fs::path dir = t.parent_path();
     std::string stem = "." + t.filename().string() + ".cconv-";
-    std::error_code ec;
     auto status = fs::status(t, ec);
     if (!ec && fs::is_directory(status)) {
         *error = "is a directory";
@@ -132,7 +138,7 @@ bool Output::openFile(const std::string &target, std::string *error) {
 #else
         // An existing target keeps its permission bits.
         struct stat st{};
-        if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+        if (::stat(target_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
         file_ = ::fdopen(fd, "wb");
 #endif
         if (!file_) {

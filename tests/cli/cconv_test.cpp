@@ -357,16 +357,24 @@ TEST_F(Cconv, OutputFileSafety) {
     EXPECT_EQ(over.err, "cconv: " + input + ": is also an input; refusing to write over it\n");
     EXPECT_EQ(fixture::readBytes(input), "\x82\xa0\n");
 
-    std::string link = d.file("link.sjis");
-    fs::create_hard_link(input, link);
-    EXPECT_EQ(run({"-f", "sjis", "-o", link, input}).status, 2) << "a hard link is the same file";
-    fs::remove(link);
+    std::string hardLink = d.file("link.sjis");
+    fs::create_hard_link(input, hardLink);
+    EXPECT_EQ(run({"-f", "sjis", "-o", hardLink, input}).status, 2) << "a hard link is the same file";
+    fs::remove(hardLink);
 
     Result ok = run({"-f", "sjis", "-o", target, input});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.out, "");
     EXPECT_EQ(fixture::readBytes(target), "あ\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"in.sjis", "target.txt"}));
+
+    std::string link = d.file("link.txt");
+    fs::create_symlink(target, link);
+    Result through = run({"-f", "sjis", "-o", link}, "\x8a\xbf");
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(fixture::readBytes(target), "漢");
+    fs::remove(link);
 
     Result fresh = run({"-f", "sjis", "--output=" + d.file("fresh.txt")}, "\x8a\xbf");
     EXPECT_EQ(fresh.status, 0) << fresh.err;
