@@ -94,6 +94,10 @@ bool apply(const Spec &spec, const std::string &value, Options *o, std::string *
         *error = "invalid value '" + value + "' for --" + std::string(n) + ": " + what;
         return false;
     };
+    if (value.empty() && (n == "from" || n == "to" || n == "output" || n == "charset-dir")) {
+        *error = "option '--" + std::string(n) + "' needs a non-empty value";
+        return false;
+    }
     if (n == "from") o->from = value;
     else if (n == "to") o->to = value;
     else if (n == "output") o->output = value;

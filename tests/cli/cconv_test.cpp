@@ -247,6 +247,8 @@ std::vector<Case> cases() {
         {"missing value", {"-f"}, "", "", std::string("cconv: option '-f' needs a value\n") + kTryHelp, 2},
         {"bad byte order", {"--to-endian", "middle"}, "", "",
          std::string("cconv: invalid value 'middle' for --to-endian: expected be or le\n") + kTryHelp, 2},
+        {"empty output name", {"-o", ""}, "", "", std::string("cconv: option '--output' needs a non-empty value\n") + kTryHelp,
+         2},
         {"--json alone", {"--json"}, "", "", std::string("cconv: --json goes with --detect\n") + kTryHelp, 2},
         {"--buffer-size 0", {"--buffer-size", "0"}, "", "",
          std::string("cconv: invalid value '0' for --buffer-size: expected a number of bytes from 1\n") + kTryHelp, 2},
