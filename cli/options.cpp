@@ -41,13 +41,13 @@ namespace {
 
 enum class Arg { None, Required, Optional };
 
-struct Spec {
+struct OptionDef {
     char shortName;  // 0: long only
     std::string_view longName;
     Arg arg;
 };
 
-constexpr Spec kSpecs[] = {
+constexpr OptionDef kOptionTable[] = {
     {'f', "from", Arg::Required},        {'t', "to", Arg::Required},
     {'o', "output", Arg::Required},      {'l', "list", Arg::None},
     {0, "detect", Arg::None},            {0, "json", Arg::None},
@@ -88,8 +88,8 @@ bool decodeOneUtf8(const std::string &s, std::uint16_t *value) {
     return false;
 }
 
-bool apply(const Spec &spec, const std::string &value, Options *o, std::string *error) {
-    std::string_view n = spec.longName;
+bool apply(const OptionDef &def, const std::string &value, Options *o, std::string *error) {
+    std::string_view n = def.longName;
     auto bad = [&](const char *what) {
         *error = "invalid value '" + value + "' for --" + std::string(n) + ": " + what;
         return false;
@@ -180,38 +180,38 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
                 value = name.substr(eq + 1);
                 name.resize(eq);
             }
-            const Spec *spec = nullptr;
-            for (const Spec &s : kSpecs)
-                if (s.longName == name) spec = &s;
-            if (!spec) {
+            const OptionDef *def = nullptr;
+            for (const OptionDef &s : kOptionTable)
+                if (s.longName == name) def = &s;
+            if (!def) {
                 *error = "unknown option '--" + name + "'";
                 return false;
             }
-            if (spec->arg == Arg::None && hasValue) {
+            if (def->arg == Arg::None && hasValue) {
                 *error = "option '--" + name + "' takes no value";
                 return false;
             }
-            if (spec->arg == Arg::Required && !hasValue) {
+            if (def->arg == Arg::Required && !hasValue) {
                 if (i + 1 >= argc) {
                     *error = "option '--" + name + "' needs a value";
                     return false;
                 }
                 value = argv[++i];
             }
-            if (!apply(*spec, value, o, error)) return false;
+            if (!apply(*def, value, o, error)) return false;
             continue;
         }
         // Short options, grouped as in "-cl" or with a value as in "-fsjis".
         for (std::size_t k = 1; k < arg.size(); ++k) {
-            const Spec *spec = nullptr;
-            for (const Spec &s : kSpecs)
-                if (s.shortName && s.shortName == arg[k]) spec = &s;
-            if (!spec) {
+            const OptionDef *def = nullptr;
+            for (const OptionDef &s : kOptionTable)
+                if (s.shortName && s.shortName == arg[k]) def = &s;
+            if (!def) {
                 *error = std::string("unknown option '-") + arg[k] + "'";
                 return false;
             }
             std::string value;
-            if (spec->arg == Arg::Required) {
+            if (def->arg == Arg::Required) {
                 if (k + 1 < arg.size()) {
                     value = arg.substr(k + 1);
                 } else if (i + 1 < argc) {
@@ -222,7 +222,7 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
                 }
                 k = arg.size();
             }
-            if (!apply(*spec, value, o, error)) return false;
+            if (!apply(*def, value, o, error)) return false;
         }
     }
     if (o->json && !o->detect) {
