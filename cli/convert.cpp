@@ -1,0 +1,297 @@
+#include "convert.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+// A character whose bytes run past this many is not a character: stop
+// instead of growing the carried tail without end.
+constexpr std::size_t kMaxCarry = 8192;
+// The longest character a rule waits for at the end of input: a six-byte
+// UTF-8 sequence, or ESC $ ( Q and two bytes.
+constexpr std::size_t kLongestCharacter = 6;
+// The output buffer grows only when one code does not fit into it at all.
+constexpr std::size_t kMaxOutput = 1 << 20;
+
+void say(const std::string &text) { std::fprintf(stderr, "cconv: %s\n", text.c_str()); }
+
+std::string hexBytes(const unsigned char *p, std::size_t n) {
+    std::string s;
+    char buf[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%s%02X", i ? " " : "", p[i]);
+        s += buf;
+    }
+    return s;
+}
+
+std::string codePointText(std::uint32_t cp) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", (unsigned)cp);
+    return buf;
+}
+
+struct Span {
+    std::int32_t start;
+    std::int32_t end;
+};
+
+// Where the character that stopped a conversion began. The library says
+// only that it stopped, so replay the call from a copy of the record taken
+// before it, one byte at a time: the start is where the last complete
+// character ended. A copy is a context of its own; the real one is untouched.
+Span locate(const CconvContext &before, std::int32_t limit, int stopped, std::size_t outSize) {
+    CconvContext shadow = before;
+    std::vector<unsigned char> scratch(outSize ? outSize : 1);
+    shadow.output = scratch.data();
+    shadow.outputPos = 0;
+    shadow.outputSize = std::int32_t(scratch.size());
+    shadow.inputSize = shadow.inputPos;
+    std::int32_t start = shadow.inputPos;
+    for (int guard = 0; guard < (1 << 24); ++guard) {
+        int st = cconvConvert(&shadow);
+        if (st == CCONV_OUTPUT_FULL) {
+            if (shadow.outputPos == 0) break;
+            shadow.outputPos = 0;
+            continue;
+        }
+        if (st == CCONV_DONE || st == CCONV_NEED_INPUT) {
+            start = shadow.inputPos;
+            if (shadow.inputSize >= limit) break;
+            ++shadow.inputSize;
+            continue;
+        }
+        if (st == stopped) return {start, shadow.inputSize};
+        break;
+    }
+    return {-1, -1};
+}
+
+// True when the rule still asks for more input after the tail with complete
+// characters (spaces) behind it: it cannot read the tail at all. An unknown
+// escape sequence is reported this way; a character cut short is not.
+bool stuckOn(const CconvContext &ctx, const unsigned char *tail, std::size_t size, std::size_t outSize) {
+    std::vector<unsigned char> probe(tail, tail + size);
+    probe.insert(probe.end(), kLongestCharacter + 2, ' ');
+    std::vector<unsigned char> scratch(outSize ? outSize : 1);
+    CconvContext shadow = ctx;
+    shadow.input = probe.data();
+    shadow.inputPos = 0;
+    shadow.inputSize = std::int32_t(probe.size());
+    shadow.output = scratch.data();
+    shadow.outputPos = 0;
+    shadow.outputSize = std::int32_t(scratch.size());
+    for (int guard = 0; guard < 64; ++guard) {
+        int st = cconvConvert(&shadow);
+        if (st == CCONV_OUTPUT_FULL && shadow.outputPos > 0) {
+            shadow.outputPos = 0;
+            continue;
+        }
+        return st == CCONV_NEED_INPUT && shadow.inputPos == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Reader::read(unsigned char *buf, std::size_t size, std::size_t *got, std::string *error) {
+    if (pos_ < prefix_.size()) {
+        std::size_t n = std::min(size, prefix_.size() - pos_);
+        std::memcpy(buf, prefix_.data() + pos_, n);
+        pos_ += n;
+        offset_ += n;
+        *got = n;
+        return true;
+    }
+    if (!input_.read(buf, size, got, error)) return false;
+    offset_ += *got;
+    return true;
+}
+
+Converter::Converter(const Options &opts, Output &output, Progress &progress)
+    : opts_(opts), output_(output), progress_(progress) {
+    in_.resize(opts.bufferSize + kMaxCarry);
+    out_.resize(opts.bufferSize);
+    ctx_.output = out_.data();
+    ctx_.outputSize = std::int32_t(out_.size());
+}
+
+bool Converter::bindDestination(const std::string &charset, ByteOrder order) {
+    ConvertOptions co{};
+    ByteOrder o = opts_.toEndian != ByteOrder::Unset ? opts_.toEndian : order;
+    // Legacy multi-byte codes always go lead byte first; Unicode units default to big-endian.
+    co.dstBigEndian = !hasWideUnits(charset) || o != ByteOrder::Little;
+    co.dstWriteMark = opts_.bom;
+    co.substitute = opts_.substitute;
+    co.narrowSubstitute = opts_.narrowSubstitute;
+    co.wideSubstitute = opts_.wideSubstitute;
+    std::snprintf(co.language, sizeof co.language, "%s", opts_.lang.c_str());
+    co.foldNewlines = opts_.newline != 0;
+    co.newlineForm = opts_.newline;
+    co.referenceMode = opts_.ncr;
+    dstName_ = lowerAscii(charset);
+    return cconvInitConvert(&ctx_, &co, charset.c_str()) == CCONV_DONE;
+}
+
+bool Converter::bindSource(const std::string &charset, int bigEndian, bool checkMark) {
+    SourceOptions so{};
+    so.srcBigEndian = hasWideUnits(charset) ? bigEndian : 1;
+    so.srcCheckMark = checkMark;
+    so.srcSkipInvalid = opts_.skipInvalid;
+    srcName_ = lowerAscii(charset);
+    return cconvChgCharset(&ctx_, &so, charset.c_str()) == CCONV_DONE;
+}
+
+bool Converter::flush() {
+    if (!output_.write(out_.data(), std::size_t(ctx_.outputPos))) return false;
+    ctx_.outputPos = 0;
+    return true;
+}
+
+bool Converter::failWith(Reader &reader, const std::string &message) {
+    progress_.finish();
+    say(reader.input().name() + ": " + message);
+    // Keep what was converted, and let a stateful encoder end cleanly.
+    flush();
+    finish();
+    return false;
+}
+
+void Converter::reportDecodeError(Reader &reader, const CconvContext &before) {
+    Span s = locate(before, ctx_.inputSize, CCONV_INVALID_INPUT, out_.size());
+    if (s.start < 0) s = {ctx_.inputPos, std::min(ctx_.inputPos + 1, ctx_.inputSize)};
+    std::size_t n = std::size_t(s.end - s.start);
+    if (n == 0 && s.start < ctx_.inputSize) n = 1;
+    std::string what = n == 1 ? "byte " : "bytes ";
+    failWith(reader, "cannot decode " + what + hexBytes(in_.data() + s.start, n) + " at byte offset " +
+                         std::to_string(base_ + std::uint64_t(s.start)) + " (" + srcName_ + ")");
+}
+
+void Converter::reportUnmappable(Reader &reader, const CconvContext &before) {
+    Span s = locate(before, ctx_.inputSize, CCONV_UNMAPPABLE, out_.size());
+    std::uint64_t offset = base_ + std::uint64_t(s.start >= 0 ? s.start : ctx_.inputPos);
+    std::string what;
+    if (ctx_.codePoint) {
+        what = codePointText(ctx_.codePoint);
+        if (ctx_.secondCodePoint) what += " " + codePointText(ctx_.secondCodePoint);
+    } else {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "the character with code %X", (unsigned)ctx_.srcCode);
+        what = buf;
+    }
+    failWith(reader, what + " at byte offset " + std::to_string(offset) + " has no code in " + dstName_);
+}
+
+bool Converter::convert(Reader &reader) {
+    std::size_t have = 0;  // bytes carried over at in_[0..have)
+    bool atEnd = false;
+    base_ = reader.offset();
+    std::string error;
+    for (;;) {
+        if (!atEnd) {
+            std::size_t got = 0;
+            if (!reader.read(in_.data() + have, std::min(opts_.bufferSize, in_.size() - have), &got, &error))
+                return failWith(reader, error);
+            atEnd = got == 0;
+            have += got;
+            progress_.update(reader.input());
+        }
+        ctx_.input = in_.data();
+        ctx_.inputPos = 0;
+        ctx_.inputSize = std::int32_t(have);
+        for (;;) {
+            CconvContext before = ctx_;
+            int st = cconvConvert(&ctx_);
+            if (st == CCONV_OUTPUT_FULL) {
+                if (ctx_.outputPos == 0) {
+                    // One code does not fit into the whole buffer: make room for it.
+                    if (out_.size() >= kMaxOutput) return failWith(reader, "a code does not fit the output buffer");
+                    out_.resize(out_.size() * 2);
+                    ctx_.output = out_.data();
+                    ctx_.outputSize = std::int32_t(out_.size());
+                } else if (!flush()) {
+                    return failWith(reader, output_.error());
+                }
+                continue;
+            }
+            if (st == CCONV_DONE) {
+                have = 0;
+                base_ += std::uint64_t(ctx_.inputSize);
+                break;
+            }
+            if (st == CCONV_NEED_INPUT) {
+                std::size_t tail = std::size_t(ctx_.inputSize - ctx_.inputPos);
+                if (atEnd && ctx_.srcCheckMark) {
+                    // Fewer bytes than a mark: there is no mark, so read them as text.
+                    ctx_.srcCheckMark = 0;
+                    continue;
+                }
+                // A rule that waits for more than any character holds may be
+                // unable to read these bytes however many follow.
+                bool stuck = tail >= kMaxCarry ||
+                             ((atEnd || tail > kLongestCharacter) &&
+                              stuckOn(ctx_, in_.data() + ctx_.inputPos, tail, out_.size()));
+                if (!stuck && !atEnd) {
+                    // Carry the tail over in front of the next buffer.
+                    std::memmove(in_.data(), in_.data() + ctx_.inputPos, tail);
+                    base_ += std::uint64_t(ctx_.inputPos);
+                    have = tail;
+                    break;
+                }
+                if (!stuck) {
+                    if (!opts_.skipInvalid) return failWith(reader, "incomplete character at end of input");
+                    have = 0;
+                    base_ += std::uint64_t(ctx_.inputSize);
+                    ctx_.status = CCONV_DONE;
+                    break;
+                }
+                if (opts_.skipInvalid) {
+                    ++ctx_.inputPos;  // status stays 12: the next call decodes from here
+                    continue;
+                }
+                std::size_t n = std::min<std::size_t>(tail, 3);
+                return failWith(reader, std::string(n == 1 ? "cannot decode byte " : "cannot decode bytes ") +
+                                            hexBytes(in_.data() + ctx_.inputPos, n) + " at byte offset " +
+                                            std::to_string(base_ + std::uint64_t(ctx_.inputPos)) + " (" +
+                                            srcName_ + ")");
+            }
+            if (st == CCONV_INVALID_INPUT) {
+                reportDecodeError(reader, before);
+                return false;
+            }
+            if (st == CCONV_UNMAPPABLE) {
+                reportUnmappable(reader, before);
+                return false;
+            }
+            return failWith(reader, "the library cannot convert from " + srcName_ + " to " + dstName_ +
+                                        " (status " + std::to_string(st) + ")");
+        }
+        if (atEnd && have == 0) break;
+    }
+    if (!flush()) return failWith(reader, output_.error());
+    progress_.update(reader.input(), true);
+    progress_.finish();
+    return true;
+}
+
+bool Converter::finish() {
+    for (;;) {
+        int st = cconvTermConvert(&ctx_);
+        if (st != CCONV_OUTPUT_FULL) break;
+        if (ctx_.outputPos == 0) {
+            if (out_.size() >= kMaxOutput) return false;
+            out_.resize(out_.size() * 2);
+            ctx_.output = out_.data();
+            ctx_.outputSize = std::int32_t(out_.size());
+        } else if (!flush()) {
+            return false;
+        }
+    }
+    return flush();
+}
+
+}  // namespace cli

@@ -1,0 +1,59 @@
+// The conversion through the library's exports: fixed-size buffers, the host
+// side of the status protocol, and errors that say what and where.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "LunZAV43.h"
+#include "files.h"
+#include "options.h"
+
+namespace cli {
+
+// Bytes of an input: first those already read (for detection), then the rest.
+class Reader {
+public:
+    Reader(Input &input, std::vector<unsigned char> prefix, std::size_t skip)
+        : input_(input), prefix_(std::move(prefix)), pos_(skip) {}
+    bool read(unsigned char *buf, std::size_t size, std::size_t *got, std::string *error);
+    Input &input() { return input_; }
+    std::uint64_t offset() const { return offset_; }  // file offset of the next byte read
+
+private:
+    Input &input_;
+    std::vector<unsigned char> prefix_;
+    std::size_t pos_;
+    std::uint64_t offset_ = pos_;
+};
+
+class Converter {
+public:
+    Converter(const Options &opts, Output &output, Progress &progress);
+    // Binds the destination; false when the library does not know the name.
+    bool bindDestination(const std::string &charset, ByteOrder order);
+    // Binds the source of the next input; false when the name is unknown.
+    bool bindSource(const std::string &charset, int bigEndian, bool checkMark);
+    // Converts one input; false (reported on standard error) when it failed.
+    bool convert(Reader &reader);
+    // The final call of the encode rule, and the last flush.
+    bool finish();
+
+private:
+    bool flush();
+    void reportDecodeError(Reader &reader, const CconvContext &before);
+    void reportUnmappable(Reader &reader, const CconvContext &before);
+    bool failWith(Reader &reader, const std::string &message);
+
+    const Options &opts_;
+    Output &output_;
+    Progress &progress_;
+    CconvContext ctx_{};
+    std::vector<unsigned char> in_, out_;
+    std::string srcName_, dstName_;
+    std::uint64_t base_ = 0;  // file offset of in_[0]
+};
+
+}  // namespace cli

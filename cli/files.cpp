@@ -1,0 +1,320 @@
+#include "files.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
+
+namespace fs = std::filesystem;
+
+namespace cli {
+
+namespace {
+
+std::string systemError(int code) { return std::strerror(code); }
+
+// The temporary file of the output in flight, removed if we are interrupted.
+char gTempPath[4096];
+
+extern "C" void removeTempAndExit(int sig) {
+    if (gTempPath[0]) std::remove(gTempPath);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
+
+void useBinaryStdio() {
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+Input::~Input() {
+    if (owned_ && file_) std::fclose(file_);
+}
+
+bool Input::open(const std::string &path, std::string *error) {
+    if (path == "-") {
+        file_ = stdin;
+        name_ = "<stdin>";
+        return true;
+    }
+    name_ = path;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        *error = "is a directory";
+        return false;
+    }
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) {
+        *error = systemError(errno);
+        return false;
+    }
+    owned_ = true;
+    auto size = fs::file_size(path, ec);
+    if (!ec) size_ = std::int64_t(size);
+    return true;
+}
+
+bool Input::read(unsigned char *buf, std::size_t size, std::size_t *got, std::string *error) {
+    *got = std::fread(buf, 1, size, file_);
+    consumed_ += *got;
+    if (*got < size && std::ferror(file_)) {
+        *error = std::string("read error: ") + systemError(errno);
+        return false;
+    }
+    return true;
+}
+
+Output::~Output() { abandon(); }
+
+bool Output::openStdout() {
+    file_ = stdout;
+    name_ = "<stdout>";
+    return true;
+}
+
+bool Output::openFile(const std::string &target, std::string *error) {
+    name_ = target;
+    fs::path t(target);
+    std::error_code ec;
+    // Through a symbolic link: replace the file it names and keep the link.
+    if (fs::is_symlink(fs::symlink_status(t, ec))) {
+        fs::path resolved = fs::canonical(t, ec);
+        if (!ec) t = resolved;
+        ec.clear();
+    }
+    target_ = t.string();
+    fs::path dir = t.parent_path();
+    std::string stem = "." + t.filename().string() + ".cconv-";
+    auto status = fs::status(t, ec);
+    if (!ec && fs::is_directory(status)) {
+        *error = "is a directory";
+        return false;
+    }
+    // Unique name beside the target, so that the rename stays on one file system.
+    unsigned long seed = (unsigned long)std::chrono::steady_clock::now().time_since_epoch().count();
+#if defined(_WIN32)
+    seed ^= (unsigned long)_getpid() << 16;
+#else
+    seed ^= (unsigned long)getpid() << 16;
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        seed = seed * 1103515245u + 12345u;
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%06lx", (seed >> 8) & 0xFFFFFF);
+        std::string temp = (dir / (stem + suffix)).string();
+#if defined(_WIN32)
+        int fd = _open(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            *error = "cannot create a temporary file beside it: " + systemError(errno);
+            return false;
+        }
+#if defined(_WIN32)
+        file_ = _fdopen(fd, "wb");
+#else
+        // An existing target keeps its permission bits.
+        struct stat st{};
+        if (::stat(target_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+        file_ = ::fdopen(fd, "wb");
+#endif
+        if (!file_) {
+            *error = systemError(errno);
+            std::remove(temp.c_str());
+            return false;
+        }
+        temp_ = temp;
+        std::snprintf(gTempPath, sizeof gTempPath, "%s", temp_.c_str());
+        std::signal(SIGINT, removeTempAndExit);
+        std::signal(SIGTERM, removeTempAndExit);
+        return true;
+    }
+    *error = "cannot create a temporary file beside it";
+    return false;
+}
+
+bool Output::write(const unsigned char *data, std::size_t size) {
+    if (!size) return true;
+    if (std::fwrite(data, 1, size, file_) != size) {
+        if (error_.empty()) error_ = std::string("write error: ") + systemError(errno);
+        return false;
+    }
+    return true;
+}
+
+bool Output::commit(std::string *error) {
+    if (!file_) return true;
+    bool ok = std::fflush(file_) == 0;
+    if (!ok && error_.empty()) error_ = std::string("write error: ") + systemError(errno);
+    if (file_ == stdout) {
+        file_ = nullptr;
+        if (!ok) *error = error_;
+        return ok;
+    }
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        error_ = std::string("write error: ") + systemError(errno);
+    }
+    file_ = nullptr;
+    if (ok) {
+#if defined(_WIN32)
+        ok = MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        if (!ok) error_ = "cannot rename the temporary file into place";
+#else
+        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+        if (!ok) error_ = "cannot rename the temporary file into place: " + systemError(errno);
+#endif
+    }
+    if (!ok) {
+        std::remove(temp_.c_str());
+        *error = error_;
+    }
+    temp_.clear();
+    gTempPath[0] = '\0';
+    return ok;
+}
+
+void Output::abandon() {
+    if (file_ && file_ != stdout) std::fclose(file_);
+    if (file_ == stdout) std::fflush(stdout);
+    file_ = nullptr;
+    if (!temp_.empty()) std::remove(temp_.c_str());
+    temp_.clear();
+    gTempPath[0] = '\0';
+}
+
+bool sameFile(const std::string &a, const std::string &b) {
+    std::error_code ec;
+    bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+}
+
+std::string programDirectory() {
+#if defined(_WIN32)
+    char buf[MAX_PATH + 1] = {};
+    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    std::string path(buf, n);
+    std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+#else
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    return exe.parent_path().string() + "/";
+#endif
+}
+
+std::string exeSuffix() {
+#if defined(_WIN32)
+    return ".exe";
+#else
+    return "";
+#endif
+}
+
+int runProgram(const std::string &program, const std::vector<std::string> &args) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(_WIN32)
+    // The child's command line is the arguments joined with spaces, so quote them
+    // the way the C run-time splits them again.
+    std::vector<std::string> quoted;
+    auto quote = [](const std::string &s) {
+        if (!s.empty() && s.find_first_of(" \t\"") == std::string::npos) return s;
+        std::string q = "\"";
+        std::size_t slashes = 0;
+        for (char c : s) {
+            if (c == '\\') {
+                ++slashes;
+            } else {
+                if (c == '"') q.append(slashes + 1, '\\');
+                slashes = 0;
+            }
+            q += c;
+        }
+        q.append(slashes, '\\');
+        return q + "\"";
+    };
+    quoted.push_back(quote(program));
+    for (const auto &a : args) quoted.push_back(quote(a));
+    std::vector<const char *> argv;
+    for (const auto &q : quoted) argv.push_back(q.c_str());
+    argv.push_back(nullptr);
+    intptr_t rc = _spawnv(_P_WAIT, program.c_str(), argv.data());
+    return rc < 0 ? -1 : int(rc);
+#else
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+bool stderrIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+void Progress::update(const Input &input, bool force) {
+    if (!enabled_) return;
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
+    if (!force && lastDraw_ >= 0 && now - lastDraw_ < 200) return;
+    lastDraw_ = now;
+    constexpr double kMiB = 1024.0 * 1024.0;
+    double done = double(input.consumed()) / kMiB;
+    if (input.size() > 0) {
+        double total = double(input.size()) / kMiB;
+        int percent = int(double(input.consumed()) * 100.0 / double(input.size()));
+        std::fprintf(stderr, "\rcconv: %s: %.1f of %.1f MiB (%d%%)   ", input.name().c_str(), done, total,
+                     percent > 100 ? 100 : percent);
+    } else {
+        std::fprintf(stderr, "\rcconv: %s: %.1f MiB   ", input.name().c_str(), done);
+    }
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+void Progress::finish() {
+    if (!shown_) return;
+    // Leave the terminal line clean for what follows.
+    std::fprintf(stderr, "\r%*s\r", 72, "");
+    std::fflush(stderr);
+    shown_ = false;
+    lastDraw_ = -1;
+}
+
+}  // namespace cli
