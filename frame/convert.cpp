@@ -162,7 +162,10 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
     for (;;) {
         if (ctx->status == CCONV_WRITTEN || ctx->status == CCONV_NEED_INPUT) {
             if (ctx->inputPos >= ctx->inputSize) return ctx->status = CCONV_DONE;
-            ctx->prevRawValue = ctx->rawValue;
+            // After a 12 the previous character is already in prevRawValue (the
+            // incomplete attempt cleared rawValue): a CR LF split across input
+            // pieces must still fold to one line end.
+            if (ctx->status != CCONV_NEED_INPUT) ctx->prevRawValue = ctx->rawValue;
             ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
             ctx->dstWidth = ctx->dstSequenceSize = 0;
             ctx->secondCodePoint = 0;
