@@ -189,6 +189,8 @@ TEST_F(ConvertLoop, BuffersThatDoNotFitTheirPositionsAreRefused) {
         b.spoil(ctx);
         EXPECT_EQ(cconvConvert(&ctx), 1);
         EXPECT_EQ(ctx.decodedCount, 0);
+        bool inputOnly = ctx.inputPos < 0 || !ctx.input;
+        EXPECT_EQ(cconvTermConvert(&ctx), inputOnly ? 0 : 1) << "the final call reads no input";
     }
 }
 
