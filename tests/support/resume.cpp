@@ -47,20 +47,20 @@ public:
     void drainOutput() {
         std::size_t used = std::size_t(std::max(ctx_.outputPos, 0));
         if (used == 0) room_ *= 2;  // the pending code does not fit at all
-        output_.append(reinterpret_cast<const char *>(output_buf_.data()), used);
+        output_.append(reinterpret_cast<const char *>(outBlock_.data()), used);
         freshOutput();
     }
     std::string takeOutput() {
         std::size_t used = std::size_t(std::max(ctx_.outputPos, 0));
-        output_.append(reinterpret_cast<const char *>(output_buf_.data()), used);
+        output_.append(reinterpret_cast<const char *>(outBlock_.data()), used);
         ctx_.outputPos = 0;
         return output_;
     }
 
 private:
     void freshOutput() {
-        output_buf_ = std::vector<unsigned char>(room_);
-        ctx_.output = output_buf_.data();
+        outBlock_ = std::vector<unsigned char>(room_);
+        ctx_.output = outBlock_.data();
         ctx_.outputPos = 0;
         ctx_.outputSize = std::int32_t(room_);
     }
@@ -72,7 +72,7 @@ private:
     std::size_t avail_ = 0;  // bytes of text handed over so far
     std::size_t base_ = 0;   // offset in text of input_[0]
     std::vector<unsigned char> input_;
-    std::vector<unsigned char> output_buf_;
+    std::vector<unsigned char> outBlock_;
     std::string output_;
 };
 
@@ -121,8 +121,8 @@ Run convert(const CconvContext &bound, const Host &host, const std::string &text
             run.events.push_back({s, d.offset()});
         } else if (s == CCONV_INVALID_INPUT) {
             run.events.push_back({s, d.offset()});
-            if (host.invalidSkip == 0) break;
-            d.feedFrom(d.offset() + host.invalidSkip);
+            if (host.stopOnInvalid) break;
+            if (host.invalidSkip) d.feedFrom(d.offset() + host.invalidSkip);
         } else {
             break;
         }

@@ -7,11 +7,18 @@
 // The host's side of the protocol, as the library expects it:
 //   0   input used up: add the next piece, or finish with the final call;
 //   12  keep the bytes from inputPos on, add the next piece behind them;
-//   13  record it, move inputPos on by Host::invalidSkip bytes (0: stop);
+//   13  record it, move inputPos on by Host::invalidSkip bytes and call again
+//       (0: call again unchanged, for rules that pass the bad byte themselves),
+//       or stop when Host::stopOnInvalid is set;
 //   22  take the output away and call again (a buffer that took nothing is
 //       doubled: the pending code is wider than the room);
 //   23  record it and call again (the character is given up);
 //   anything else stops.
+//
+// Use: bind a record with cconvInitConvert and cconvChgCharset, then
+//   resume::Run one = resume::expectResumable(ctx, {cconvConvert, cconvTermConvert}, text);
+//   EXPECT_EQ(one.output, expected);
+// (host tests pass the loaded library's lib->convert and lib->termConvert).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +36,7 @@ struct Host {
     Call convert = nullptr;   // cconvConvert, from the core or from a loaded library
     Call term = nullptr;      // cconvTermConvert; null: no final call
     std::size_t invalidSkip = 1;
+    bool stopOnInvalid = false;
 };
 
 // A 13 or 23 that the host reacted to, at the absolute input offset of inputPos.
