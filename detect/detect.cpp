@@ -7,6 +7,7 @@
 // host value can send a read outside its buffer.
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "detect/detect.h"

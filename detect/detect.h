@@ -2,6 +2,7 @@
 // Japanese scorers and the verdict that picks among them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,15 @@ SjisScore scoreShiftJis(Bytes bytes);
 bool isWindows31jDoubleByte(std::uint32_t code);
 // A 16-bit code that plausibly stands for a character in UTF-16 or UCS-4 text.
 bool isPlausibleUnit16(std::uint32_t code);
+
+// The candidates of the verdict, in the column order of its rule table.
+enum Candidate : std::size_t { kEucJpFix, kUtf8, kEucJp, kUtf16, kUcs4, kShiftJis, kIso2022Jp, kCandidates };
+// One score per candidate (for UTF-16 and UCS-4 the better byte order).
+using Scores = std::array<int, kCandidates>;
+
+// The candidate whose rule holds first at the highest threshold from 9900
+// down to 7000; kCandidates when none does.
+Candidate pickCandidate(const Scores &scores);
 
 // Names the encoding of the record's bytes from position on (the first
 // kDetectWindow of them) in encodingName, and sets bigEndian for the 16-bit

@@ -317,37 +317,34 @@ int scoreUcs4(Bytes b, bool bigEndian) {
 
 namespace {
 
-// The candidates, in the column order of the rule table below.
-enum Candidate : std::size_t { kF, kU8, kE, kU16, kU32, kS, kJ, kCandidates };
-
 // One verdict rule: the candidate and how its score must compare with each
-// other score, column by column (F, U8, E, U16, U32, S): '>' strictly
-// greater, '=' greater or equal, ' ' not compared.
+// other score, column by column in the order of Candidate (F, U8, E, U16,
+// U32, S): '>' strictly greater, '=' greater or equal, ' ' not compared.
 struct VerdictRule {
     Candidate who;
-    char against[kJ + 1];
+    char against[kIso2022Jp + 1];
 };
 
 // Tried in this order at each threshold; the ties decide between
 // overlapping encodings (plain ASCII scores 10000 in four of them).
 constexpr std::array<VerdictRule, 7> kVerdictRules = {{
-    {kF, " >>>>>"},
-    {kE, "=> >>>"},
-    {kU16, "=>> >>"},
-    {kU32, "=>>> >"},
-    {kS, "=>==> "},
-    {kU8, "= ===="},
-    {kJ, "      "},
+    {kEucJpFix, " >>>>>"},
+    {kEucJp, "=> >>>"},
+    {kUtf16, "=>> >>"},
+    {kUcs4, "=>>> >"},
+    {kShiftJis, "=>==> "},
+    {kUtf8, "= ===="},
+    {kIso2022Jp, "      "},
 }};
 
 constexpr int kTopThreshold = 9900;
 constexpr int kLowThreshold = 7000;
 constexpr int kThresholdStep = 100;
 
-bool ruleHolds(const VerdictRule &rule, const std::array<int, kCandidates> &score, int threshold) {
+bool ruleHolds(const VerdictRule &rule, const Scores &score, int threshold) {
     const int mine = score[rule.who];
     if (mine <= threshold) return false;
-    for (std::size_t other = 0; other < kJ; ++other) {
+    for (std::size_t other = 0; other < kIso2022Jp; ++other) {
         const char how = rule.against[other];
         if (how == '>' && !(mine > score[other])) return false;
         if (how == '=' && !(mine >= score[other])) return false;
@@ -356,6 +353,15 @@ bool ruleHolds(const VerdictRule &rule, const std::array<int, kCandidates> &scor
 }
 
 }  // namespace
+
+Candidate pickCandidate(const Scores &scores) {
+    for (int threshold = kTopThreshold; threshold >= kLowThreshold; threshold -= kThresholdStep) {
+        for (const VerdictRule &rule : kVerdictRules) {
+            if (ruleHolds(rule, scores, threshold)) return rule.who;
+        }
+    }
+    return kCandidates;
+}
 
 int detectJapanese(CconvCheck *check) {
     const Bytes bytes = detectWindow(checkRange(*check));
@@ -366,38 +372,33 @@ int detectJapanese(CconvCheck *check) {
     const int ucs4Big = scoreUcs4(bytes, true);
     const int ucs4Little = scoreUcs4(bytes, false);
 
-    std::array<int, kCandidates> score{};
-    score[kJ] = scoreIso2022Jp(bytes);
-    score[kU8] = utf8.score;
-    score[kF] = scoreEucJpFix(bytes);
-    score[kU16] = std::max(utf16Big, utf16Little);
-    score[kU32] = std::max(ucs4Big, ucs4Little);
-    score[kE] = scoreEucJp(bytes);
-    score[kS] = sjis.score;
+    Scores score{};
+    score[kIso2022Jp] = scoreIso2022Jp(bytes);
+    score[kUtf8] = utf8.score;
+    score[kEucJpFix] = scoreEucJpFix(bytes);
+    score[kUtf16] = std::max(utf16Big, utf16Little);
+    score[kUcs4] = std::max(ucs4Big, ucs4Little);
+    score[kEucJp] = scoreEucJp(bytes);
+    score[kShiftJis] = sjis.score;
 
-    for (int threshold = kTopThreshold; threshold >= kLowThreshold; threshold -= kThresholdStep) {
-        for (const VerdictRule &rule : kVerdictRules) {
-            if (!ruleHolds(rule, score, threshold)) continue;
-            switch (rule.who) {
-            case kF: setEncodingName(check, "EUC-JP-FIX"); break;
-            case kE: setEncodingName(check, "EUC-JP"); break;
-            case kU16:
-                setEncodingName(check, "UTF-16");
-                check->bigEndian = utf16Big > utf16Little ? 1 : 0;
-                break;
-            case kU32:
-                setEncodingName(check, "ISO-10646-UCS-4");
-                check->bigEndian = ucs4Big > ucs4Little ? 1 : 0;
-                break;
-            case kS:
-                // Shift_JIS without a double-byte character is 8-bit or 7-bit text.
-                setEncodingName(check, sjis.pairs > 0 ? "WINDOWS31J" : sjis.high > 0 ? "ISO-8859-1" : "ISO-646IRV");
-                break;
-            case kU8: setEncodingName(check, utf8.multi > 0 ? "UTF-8" : "ISO-646IRV"); break;
-            default: setEncodingName(check, "ISO-2022-JP"); break;
-            }
-            return 1;
-        }
+    switch (pickCandidate(score)) {
+    case kEucJpFix: setEncodingName(check, "EUC-JP-FIX"); break;
+    case kEucJp: setEncodingName(check, "EUC-JP"); break;
+    case kUtf16:
+        setEncodingName(check, "UTF-16");
+        check->bigEndian = utf16Big > utf16Little ? 1 : 0;
+        break;
+    case kUcs4:
+        setEncodingName(check, "ISO-10646-UCS-4");
+        check->bigEndian = ucs4Big > ucs4Little ? 1 : 0;
+        break;
+    case kShiftJis:
+        // Shift_JIS without a double-byte character is 8-bit or 7-bit text.
+        setEncodingName(check, sjis.pairs > 0 ? "WINDOWS31J" : sjis.high > 0 ? "ISO-8859-1" : "ISO-646IRV");
+        break;
+    case kUtf8: setEncodingName(check, utf8.multi > 0 ? "UTF-8" : "ISO-646IRV"); break;
+    case kIso2022Jp: setEncodingName(check, "ISO-2022-JP"); break;
+    case kCandidates: return 0;
     }
-    return 0;
+    return 1;
 }
