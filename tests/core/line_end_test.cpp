@@ -18,10 +18,12 @@ protected:
         ASSERT_TRUE(model::addCharset("two", {model::plain("two-byte", 2)}));
     }
 
-    // Converts code points given one unit each in the source's width; gives
-    // the destination's units back as numbers (big-endian on both sides).
+    // Converts code points given one unit each in the source's width, into
+    // exactly the room of `want`; gives the destination's units back as
+    // numbers (big-endian on both sides).
     std::vector<std::uint32_t> convert(const char *src, const char *dst, int fold, int form,
-                                       const std::vector<std::uint32_t> &text, int *status = nullptr) {
+                                       const std::vector<std::uint32_t> &text,
+                                       const std::vector<std::uint32_t> &want) {
         unsigned inWidth = std::string(src) == "one" ? 1 : 2;
         unsigned outWidth = std::string(dst) == "one" ? 1 : 2;
         ConvertOptions opts{};
@@ -37,13 +39,12 @@ protected:
             if (inWidth == 2) in.push_back(static_cast<unsigned char>(u >> 8));
             in.push_back(static_cast<unsigned char>(u));
         }
-        std::vector<unsigned char> out(text.size() * 2 * outWidth);
+        std::vector<unsigned char> out(want.size() * outWidth);
         ctx.input = in.data();
         ctx.inputSize = std::int32_t(in.size());
         ctx.output = out.data();
         ctx.outputSize = std::int32_t(out.size());
-        int s = cconvConvert(&ctx);
-        if (status) *status = s;
+        EXPECT_EQ(cconvConvert(&ctx), 0);
         std::vector<std::uint32_t> units;
         for (std::int32_t i = 0; i + std::int32_t(outWidth) <= ctx.outputPos; i += std::int32_t(outWidth))
             units.push_back(outWidth == 1 ? out[std::size_t(i)] : (out[std::size_t(i)] << 8) | out[std::size_t(i) + 1]);
@@ -87,9 +88,7 @@ TEST_F(LineEnds, EveryFormInBothWidths) {
                         want.insert(want.end(), end.begin(), end.end());
                     }
                 }
-                int status = -1;
-                EXPECT_EQ(convert(src, dst, 1, c.form, text, &status), want);
-                EXPECT_EQ(status, 0);
+                EXPECT_EQ(convert(src, dst, 1, c.form, text, want), want);
             }
         }
     }
@@ -97,7 +96,7 @@ TEST_F(LineEnds, EveryFormInBothWidths) {
 
 TEST_F(LineEnds, WithoutFoldingTheyPassUnchanged) {
     const Units text = {'a', CR, LF, 'b', LS, CR, CR};
-    EXPECT_EQ(convert("two", "two", 0, 3, text), text);
+    EXPECT_EQ(convert("two", "two", 0, 3, text, text), text);
 }
 
 // Two units of a line end go out whole or not at all.
