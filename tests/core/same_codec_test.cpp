@@ -41,6 +41,13 @@ protected:
                                                         mapped("c-narrow", 1, {{0x41, 'A'}}),
                                                         mapped("c-narrow-2", 1, {{0x42, 'B'}})}));
         ASSERT_TRUE(model::addCharset("dst-0213", {mapped("jis_x0213", 3, {{0x242B, 0x304B}, {0x12345, 0x20000}})}));
+        // Extra tables: four-byte entries in a two-byte set, two-byte entries in a
+        // one-byte set, and a second table tried after the first.
+        ASSERT_TRUE(model::addCharset(
+            "dst-ds", {model::withExtra(mapped("d-narrow", 1, {{0x41, 'A'}}), 2, {{0x4142, 0xC5}}),
+                       model::withExtra(model::withExtra(mapped("d-wide", 2, {{0x2121, 0x3000}}), 4,
+                                                         {{0x12345678, 0x2460}, {0x2D2D, 0x3000}}),
+                                        2, {{0x2D21, 0x2460}, {0x2D22, 0x2461}})}));
         // Registered only: a source set for deriving code points.
         ASSERT_TRUE(model::addSet(mapped("jis-src", 2, {{0x2341, 0xFF21}})));
     }
@@ -146,6 +153,11 @@ TEST_F(SameCodec, EncodeLookupAndWrite) {
         {"second code point without room takes both back", "plain16", 11, nullptr, 0, 'A', 'A', 0x300, 1, 3, 22, "p16", 'A', "", 0},
         {"JIS X 0213 pair as one code", "dst-0213", 11, nullptr, 0, 0x304B, 0x304B, 0x309A, 1, 2, 21, "jis_x0213", 0x2477, "\x24\x77", 1},
         {"JIS X 0213 codes two bytes wide", "dst-0213", 11, nullptr, 0, 0x20000, 0x20000, 0, 1, 2, 21, "jis_x0213", 0x12345, "\x23\x45", 1},
+        {"extra table of four-byte entries", "dst-ds", 11, nullptr, 0, 0x2460, 0x2460, 0, 1, 4, 21, "d-wide", 0x12345678, "\x12\x34\x56\x78", 2},
+        {"second extra table", "dst-ds", 11, nullptr, 0, 0x2461, 0x2461, 0, 1, 2, 21, "d-wide", 0x2D22, "\x2D\x22", 1},
+        {"extra table wider than its set", "dst-ds", 11, nullptr, 0, 0xC5, 0xC5, 0, 1, 2, 21, "d-narrow", 0x4142, "AB", 2},
+        {"the set's own table before its extra ones", "dst-ds", 11, nullptr, 0, 0x3000, 0x3000, 0, 1, 2, 21, "d-wide", 0x2121, "\x21\x21", 1},
+        {"no room for the second unit of a sequence", "dst-ds", 11, nullptr, 0, 0x2460, 0x2460, 0, 1, 3, 22, "d-wide", 0x12345678, "", 0},
         {"pending code written without lookup", "dst-a", 22, "p16", 0x4E00, 0x4E00, 0x4E00, 0, 1, 2, 21, "b-wide", 0x1234, "\x12\x34", 1},
         {"final call", "dst-a", 31, nullptr, 0, 0, 0, 0, 1, 2, 0, nullptr, 0, "", 0},
     };
