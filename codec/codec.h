@@ -30,7 +30,7 @@
 //           dstCharset, output, outputPos, outputSize, options.
 //   Leaves one of:
 //     21  written: outputPos and writtenCount advanced.
-//     22  output full: nothing of this character stays written.
+//     22  output full: nothing of this character stays written or counted.
 //     23  the character has no code in the destination.
 //      0  after the final call.
 //      1  writing a multi-unit code failed.

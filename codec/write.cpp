@@ -23,6 +23,21 @@ LineEnd lineEndFor(std::int32_t form, unsigned width) {
     }
 }
 
+// Where the output stood before a code of several units: a unit that fails
+// takes the whole code back, and its counted units with it, so that the
+// output and writtenCount do not depend on how much room the host gave.
+struct Mark {
+    std::int32_t outputPos;
+    std::int32_t writtenCount;
+};
+
+Mark markOf(const CconvContext *ctx) { return {ctx->outputPos, ctx->writtenCount}; }
+
+void takeBack(CconvContext *ctx, Mark mark) {
+    ctx->outputPos = mark.outputPos;
+    ctx->writtenCount = mark.writtenCount;
+}
+
 }  // namespace
 
 int writeUnit(CconvContext *ctx, EncodeTransform transform, OutputHook hook, std::uint32_t value,
@@ -33,7 +48,9 @@ int writeUnit(CconvContext *ctx, EncodeTransform transform, OutputHook hook, std
         ctx->status = CCONV_OUTPUT_FULL;
         return 0;
     }
-    unsigned char *p = ctx->output + ctx->outputPos;
+    // A unit of width 0 (a substitute without a code) touches no byte, and the
+    // host may have given no buffer at all.
+    unsigned char *p = width ? ctx->output + ctx->outputPos : nullptr;
     for (unsigned i = 0; i < width; ++i) {
         // Byte i counted from the least significant end; units wider than the
         // value are padded with zeros.
@@ -66,14 +83,14 @@ int writeSequence(CconvContext *ctx, EncodeTransform transform, OutputHook hook,
         unsigned shift = 8 * i;
         bytes[size - 1 - i] = shift < 32 ? static_cast<unsigned char>(value >> shift) : 0;
     }
-    std::int32_t saved = ctx->outputPos;
+    Mark saved = markOf(ctx);
     int ok = 1;
     for (unsigned u = 0; u + width <= size && ok; u += width) {
         std::uint32_t unit = 0;
         for (unsigned k = 0; k < width; ++k) unit = (unit << 8) | bytes[u + k];
         ok = writeUnit(ctx, transform, hook, unit, width);
     }
-    if (!ok) ctx->outputPos = saved;
+    if (!ok) takeBack(ctx, saved);
     std::free(bytes);
     return ok;
 }
@@ -81,13 +98,13 @@ int writeSequence(CconvContext *ctx, EncodeTransform transform, OutputHook hook,
 int writeCode(CconvContext *ctx, EncodeTransform transform, OutputHook hook) {
     // JIS X 0213 codes carry the plane in bit 16 but are written two bytes wide.
     unsigned width = ctx->dstSetId == kIdJisX0213 ? 2 : ctx->dstWidth;
-    std::int32_t saved = ctx->outputPos;
+    Mark saved = markOf(ctx);
     int ok;
     if (ctx->dstSequenceSize != 0) {
         ok = writeSequence(ctx, transform, hook, ctx->dstCode, width);
         if (ok && ctx->secondCodePoint != 0) {
             ok = writeSequence(ctx, transform, hook, ctx->secondCodePoint, width);
-            if (!ok) ctx->outputPos = saved;
+            if (!ok) takeBack(ctx, saved);
         }
         return ok;
     }
@@ -95,7 +112,7 @@ int writeCode(CconvContext *ctx, EncodeTransform transform, OutputHook hook) {
         ok = writeUnit(ctx, transform, hook, ctx->dstCode, width);
         if (ok && ctx->secondCodePoint != 0) {
             ok = writeUnit(ctx, transform, hook, ctx->secondCodePoint, width);
-            if (!ok) ctx->outputPos = saved;
+            if (!ok) takeBack(ctx, saved);
         }
         return ok;
     }
@@ -103,6 +120,6 @@ int writeCode(CconvContext *ctx, EncodeTransform transform, OutputHook hook) {
     ok = writeUnit(ctx, transform, hook, end.first, width);
     if (ok && end.second != 0) ok = writeUnit(ctx, transform, hook, end.second, width);
     // A line end of two units is written whole or not at all.
-    if (!ok) ctx->outputPos = saved;
+    if (!ok) takeBack(ctx, saved);
     return ok;
 }

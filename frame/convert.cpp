@@ -57,12 +57,14 @@ void setupSubstitutes(CconvContext *ctx) {
 
 // Positions the host gave must describe its buffers; anything else would make
 // the rules read or write outside them.
-bool buffersValid(const CconvContext *ctx) {
+bool inputValid(const CconvContext *ctx) {
     if (ctx->inputPos < 0 || ctx->inputSize < 0) return false;
-    if (ctx->inputPos < ctx->inputSize && !ctx->input) return false;
+    return ctx->inputPos >= ctx->inputSize || ctx->input;
+}
+
+bool outputValid(const CconvContext *ctx) {
     if (ctx->outputPos < 0 || ctx->outputSize < 0 || ctx->outputPos > ctx->outputSize) return false;
-    if (ctx->outputSize > 0 && !ctx->output) return false;
-    return true;
+    return ctx->outputSize == 0 || ctx->output;
 }
 
 bool ruleBound(const CodecEntry *rule) { return rule && rule->handler; }
@@ -152,7 +154,8 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const 
 
 extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
     if (!ctx) return CCONV_FAILURE;
-    if (!ruleBound(ctx->decodeRule) || !ruleBound(ctx->encodeRule) || !buffersValid(ctx))
+    if (!ruleBound(ctx->decodeRule) || !ruleBound(ctx->encodeRule) || !inputValid(ctx) ||
+        !outputValid(ctx))
         return ctx->status = CCONV_FAILURE;
     int s = ctx->status;
     if (s != CCONV_DECODED && s != CCONV_NEED_INPUT && s != CCONV_WRITTEN && s != CCONV_OUTPUT_FULL)
@@ -162,7 +165,10 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
     for (;;) {
         if (ctx->status == CCONV_WRITTEN || ctx->status == CCONV_NEED_INPUT) {
             if (ctx->inputPos >= ctx->inputSize) return ctx->status = CCONV_DONE;
-            ctx->prevRawValue = ctx->rawValue;
+            // After a 12 the previous character is already in prevRawValue (the
+            // incomplete attempt cleared rawValue): a CR LF split across input
+            // pieces must still fold to one line end.
+            if (ctx->status != CCONV_NEED_INPUT) ctx->prevRawValue = ctx->rawValue;
             ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
             ctx->dstWidth = ctx->dstSequenceSize = 0;
             ctx->secondCodePoint = 0;
@@ -200,7 +206,8 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
 extern "C" CCONV_EXPORT int CCONV_CALL cconvTermConvert(CconvContext *ctx) {
     if (!ctx) return CCONV_FAILURE;
     if (!ruleBound(ctx->encodeRule)) return ctx->status = CCONV_DONE;
-    if (!buffersValid(ctx)) return ctx->status = CCONV_FAILURE;
+    // The final call writes and reads no input: a host may have let it go.
+    if (!outputValid(ctx)) return ctx->status = CCONV_FAILURE;
     ctx->status = CCONV_FINAL;
     ctx->encodeRule->handler(ctx);
     return ctx->status;
