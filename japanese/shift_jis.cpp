@@ -1,7 +1,73 @@
-// Placeholder until this family lands.
+// Shift_JIS and Shift_JIS-2004: one decode routine for both rows, two encode
+// routines that differ only in the code arithmetic.
+#include "japanese/shift_jis.h"
+
 #include "codec/codec.h"
 #include "codec/rules.h"
+#include "frame/registry.h"
+#include "japanese/decode_result.h"
+#include "japanese/encode.h"
+#include "japanese/sjis_code.h"
 
-void destShiftJis(CconvContext *ctx) { ctx->status = CCONV_FAILURE; }
-void constShiftJis(CconvContext *ctx) { ctx->status = CCONV_FAILURE; }
-void constShiftJis2004(CconvContext *ctx) { ctx->status = CCONV_FAILURE; }
+bool sjisReadPair(CconvContext *ctx, std::int32_t *start, std::uint32_t *pair) {
+    const std::int32_t at = ctx->inputPos;
+    std::uint32_t b1 = 0;
+    if (!inputByte(ctx, at, &b1)) {
+        ctx->status = CCONV_DONE;
+        return false;
+    }
+    if (b1 <= 0x7F) {
+        // Every ASCII-range byte is a character, mapped or not (code point 0
+        // then), so that control codes pass.
+        const CodeSet *latin = registeredCodeSet(kIdJisX0201Latin);
+        if (!latin) {
+            rejectByte(ctx, at);
+            return false;
+        }
+        decodedCharacter(ctx, at, 1, latin, b1, b1, codeTableMap(latin->toUnicode, b1));
+        return false;
+    }
+    if (b1 >= 0xA1 && b1 <= 0xDF) {
+        const CodeSet *kana = registeredCodeSet(kIdJisX0201Kana);
+        const std::uint32_t cp = kana ? codeTableMap(kana->toUnicode, b1) : 0;
+        if (cp == 0)
+            rejectByte(ctx, at);
+        else
+            decodedCharacter(ctx, at, 1, kana, b1, b1, cp);
+        return false;
+    }
+    std::uint32_t b2 = 0;
+    if (!inputByte(ctx, at + 1, &b2)) {
+        needMoreInput(ctx, at);
+        return false;
+    }
+    *start = at;
+    *pair = (b1 << 8) | b2;
+    return true;
+}
+
+// The code sets are the registered ones, not the source charset's list: the
+// byte syntax itself says which set a character belongs to.
+void destShiftJis(CconvContext *ctx) {
+    std::int32_t start = 0;
+    std::uint32_t s = 0;
+    if (!sjisReadPair(ctx, &start, &s)) return;
+    const bool x0213 = ctx->srcCharsetId == kIdShiftJis2004;
+    const std::uint32_t j = x0213 ? jisFromSjis2004(s) : jisFromSjis(s);
+    const CodeSet *set = registeredCodeSet(x0213 ? kIdJisX0213 : kIdJisX0208);
+    if (j == 0 || !set) return rejectByte(ctx, start);
+    std::uint32_t cp = 0, second = 0;
+    // JIS X 0213 characters that Unicode spells as base and mark need no table.
+    if (!(x0213 && combiningPairOf(j, &cp, &second))) cp = codeTableMap(set->toUnicode, j);
+    if (cp == 0) return rejectByte(ctx, start);
+    decodedCharacter(ctx, start, 2, set, s, j, cp);
+    ctx->secondCodePoint = second;
+}
+
+void constShiftJis(CconvContext *ctx) {
+    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
+}
+
+void constShiftJis2004(CconvContext *ctx) {
+    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis2004, nullptr);
+}

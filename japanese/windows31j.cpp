@@ -1,6 +1,49 @@
-// Placeholder until this family lands.
+// WINDOWS31J: the Shift_JIS byte syntax with a chain of two-byte sets, so
+// that the vendor extensions and the user-defined area are found.
+#include <array>
+
 #include "codec/codec.h"
 #include "codec/rules.h"
+#include "frame/registry.h"
+#include "japanese/decode_result.h"
+#include "japanese/encode.h"
+#include "japanese/shift_jis.h"
+#include "japanese/sjis_code.h"
 
-void destWindows31j(CconvContext *ctx) { ctx->status = CCONV_FAILURE; }
-void constWindows31j(CconvContext *ctx) { ctx->status = CCONV_FAILURE; }
+namespace {
+
+constexpr std::array<std::int32_t, 4> kTwoByteChain{
+    kIdJisX0208, kIdNecExt, kIdIbmExt, kIdWindows31jUser};
+
+// Code point of the JIS-form key in one set of the chain; 0 = not there.
+std::uint32_t chainLookup(const CodeSet *set, std::uint32_t key) {
+    // A user-defined set has no table: its range maps onto the private use
+    // area, as in the table-driven decode step. Answering with the key itself
+    // would turn F0 40 into an unrelated kanji.
+    if (set->kind == kKindUser) {
+        if (key >= set->eudcStart && key - set->eudcStart < set->eudcCount)
+            return key - set->eudcStart + 0xE000;
+        return 0;
+    }
+    return codeTableMap(set->toUnicode, key);
+}
+
+}  // namespace
+
+void destWindows31j(CconvContext *ctx) {
+    std::int32_t start = 0;
+    std::uint32_t s = 0;
+    if (!sjisReadPair(ctx, &start, &s)) return;
+    const std::uint32_t j = jisFromSjis(s);
+    if (j == 0) return rejectByte(ctx, start);
+    for (std::int32_t id : kTwoByteChain) {
+        const CodeSet *set = registeredCodeSet(id);
+        if (!set) continue;
+        if (const std::uint32_t cp = chainLookup(set, j)) return decodedCharacter(ctx, start, 2, set, s, j, cp);
+    }
+    rejectByte(ctx, start);
+}
+
+void constWindows31j(CconvContext *ctx) {
+    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
+}
