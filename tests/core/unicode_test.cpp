@@ -252,6 +252,7 @@ TEST_F(UnicodeRules, LanguageTagsRead) {
         {"cancel", {0xE0001, 0xE007F, 'x'}, 13, 0, "", 2},
         {"tag cut by the end of input", tagOf("ja"), 12, 0, "de", 0},
         {"begun again", join({tagOf("ja"), tagOf("en"), {'x'}}), 11, 'x', "en", 7},
+        {"begun again and cut: the first stays passed over", join({tagOf("ja"), tagOf("en")}), 12, 0, "de", 3},
         {"a character outside the charset", join({tagOf("ja"), {0x4E00}}), 13, 0, "de", 0},
         {"stray tag character", {0xE0065, 'x'}, 11, 0, "de", 1},
         {"259 tag characters fit", join({tagOf(long259), {'x'}}), 11, 'x', long259, 261},

@@ -48,19 +48,6 @@ Cps scalarValues(std::uint32_t last) {
     return cps;
 }
 
-// Characters of every UTF-8 length and every plane, in random order.
-Cps mixedText(std::size_t count) {
-    std::mt19937 rng(20240611);
-    const std::uint32_t ranges[][2] = {{0x00, 0x7F}, {0x80, 0x7FF}, {0x800, 0xD7FF}, {0xE000, 0xFFFF}, {0x10000, 0x10FFFF}};
-    std::uniform_int_distribution<int> pick(0, 4);
-    Cps cps;
-    while (cps.size() < count) {
-        const auto &r = ranges[pick(rng)];
-        cps.push_back(std::uniform_int_distribution<std::uint32_t>(r[0], r[1])(rng));
-    }
-    return cps;
-}
-
 class UnicodeHost : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,6 +159,19 @@ TEST_F(UnicodeHost, WholeRepertoireRoundTrips) {
 }
 
 #if !defined(_WIN32)
+// Characters of every UTF-8 length and every plane, in random order.
+Cps mixedText(std::size_t count) {
+    std::mt19937 rng(20240611);
+    const std::uint32_t ranges[][2] = {{0x00, 0x7F}, {0x80, 0x7FF}, {0x800, 0xD7FF}, {0xE000, 0xFFFF}, {0x10000, 0x10FFFF}};
+    std::uniform_int_distribution<int> pick(0, 4);
+    Cps cps;
+    while (cps.size() < count) {
+        const auto &r = ranges[pick(rng)];
+        cps.push_back(std::uniform_int_distribution<std::uint32_t>(r[0], r[1])(rng));
+    }
+    return cps;
+}
+
 std::string iconvConvert(const char *to, const char *from, const std::string &in) {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) return "<no iconv for " + std::string(from) + " to " + to + ">";
