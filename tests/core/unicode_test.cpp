@@ -20,8 +20,8 @@ namespace {
 
 using unitext::Cps;
 
-// Code points that the "narrow" sets' tables hold: ASCII and a few others,
-// but no language tag characters.
+// Code points that the "narrow" sets' tables hold beside ASCII; no language
+// tag characters among them.
 const std::vector<std::uint32_t> kNarrowRepertoire = {0xE9, 0x3042, 0x1F600};
 
 class UnicodeRules : public ::testing::Test {
@@ -53,7 +53,9 @@ protected:
             EXPECT_TRUE(codeTableStore(set->toUnicode, cp, cp));
             EXPECT_TRUE(codeTableStore(set->fromUnicode, cp, cp));
         };
-        for (std::uint32_t cp = 1; cp < 0x80; ++cp) store(cp);
+        // Printable ASCII and the line controls; the other controls stay unmapped.
+        for (std::uint32_t cp : {0x09, 0x0A, 0x0D}) store(cp);
+        for (std::uint32_t cp = 0x20; cp < 0x7F; ++cp) store(cp);
         for (std::uint32_t cp : kNarrowRepertoire) store(cp);
         set->toUnicode->loaded = 1;
         set->fromUnicode->loaded = 1;
@@ -190,6 +192,24 @@ TEST_F(UnicodeRules, UserDefinedSetMapsOntoPrivateUse) {
                 EXPECT_EQ(ctx.srcSetKind, kKindUser);
             }
         }
+    }
+}
+
+// UCS-2 reads through the code sets' tables; a control code that the table
+// leaves unmapped keeps its own value as its code point.
+TEST_F(UnicodeRules, Ucs2ControlCodesKeepTheirValue) {
+    for (auto [raw, cp] : {std::pair{0x1Bu, 0x1Bu}, {0x41u, 0x41u}, {0x00u, 0x00u}}) {
+        CconvContext ctx{};
+        ASSERT_EQ(cconvInitConvert(&ctx, nullptr, "ucs-4"), 0);
+        ASSERT_EQ(cconvChgCharset(&ctx, &LE, "narrow-ucs-2"), 0);
+        const std::string in = unitext::encode("ucs-2", {raw}, false);
+        ctx.input = reinterpret_cast<const unsigned char *>(in.data());
+        ctx.inputSize = std::int32_t(in.size());
+        ctx.status = CCONV_WRITTEN;
+        ctx.decodeRule->handler(&ctx);
+        EXPECT_EQ(ctx.status, 11);
+        EXPECT_EQ(ctx.codePoint, cp);
+        EXPECT_EQ(ctx.inputPos, 2);
     }
 }
 
@@ -362,6 +382,11 @@ ConvertOptions dstOptions(int bigEndian, int mark, int referenceMode = 0, const 
     return o;
 }
 
+ConvertOptions withSubstitute(ConvertOptions o) {
+    o.substitute = 1;  // U+3013 for codes above 255, found in any table-less set
+    return o;
+}
+
 // Code points fed from UCS-4 and written in each form.
 TEST_F(UnicodeRules, EncodeEdgeCases) {
     struct Case {
@@ -388,6 +413,9 @@ TEST_F(UnicodeRules, EncodeEdgeCases) {
         {"ucs-4 any value", "ucs-4", dstOptions(0, 0), {0xFFFFFFFF}, 4, 0, b({0xFF, 0xFF, 0xFF, 0xFF}), 1},
         {"ucs-2 BE", "ucs-2", dstOptions(1, 0), {0x3042}, 2, 0, b({0x30, 0x42}), 1},
         {"ucs-2 refused", "ucs-2", dstOptions(1, 0), {0x1F600}, 2, 23, "", 0},
+        {"utf-8 refused, substituted", "utf-8", withSubstitute(dstOptions(0, 0)), {0x80000000}, 3, 0, b({0xE3, 0x80, 0x93}), 1},
+        {"utf-16 refused, substituted", "utf-16", withSubstitute(dstOptions(0, 0)), {0x110000}, 2, 0, b({0x13, 0x30}), 1},
+        {"ucs-2 refused, substituted", "ucs-2", withSubstitute(dstOptions(1, 0)), {0x1F600}, 2, 0, b({0x30, 0x13}), 1},
         // marks: not counted as written
         {"utf-16 BE mark", "utf-16", dstOptions(1, 1), {0x41}, 4, 0, b({0xFE, 0xFF, 0, 0x41}), 1},
         {"utf-16 LE mark", "utf-16", dstOptions(0, 1), {0x41}, 4, 0, b({0xFF, 0xFE, 0x41, 0}), 1},
