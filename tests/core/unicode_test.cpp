@@ -464,6 +464,31 @@ TEST_F(UnicodeRules, MarkThatDidNotFitIsWrittenOnTheNextCall) {
     }
 }
 
+// Folded line ends go through the form's own unit writer.
+TEST_F(UnicodeRules, LineEndsInEachForm) {
+    const Cps in = {'a', 0x0D, 0x0A, 'b', 0x2028, 'c', 0x0A};
+    struct Case {
+        const char *dst;
+        int newlineForm;
+        Cps out;
+    } cases[] = {
+        {"utf-16", CCONV_NEWLINE_LF, {'a', 0x0A, 'b', 0x0A, 'c', 0x0A}},
+        {"utf-8", CCONV_NEWLINE_CRLF, {'a', 0x0D, 0x0A, 'b', 0x0D, 0x0A, 'c', 0x0D, 0x0A}},
+        {"utf-8", CCONV_NEWLINE_PS, {'a', 0x2029, 'b', 0x2029, 'c', 0x2029}},
+        {"ucs-4", CCONV_NEWLINE_LS, {'a', 0x2028, 'b', 0x2028, 'c', 0x2028}},
+        {"ucs-2", CCONV_NEWLINE_CR, {'a', 0x0D, 'b', 0x0D, 'c', 0x0D}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.dst) + " " + std::to_string(c.newlineForm));
+        ConvertOptions o = dstOptions(1, 0);
+        o.foldNewlines = 1;
+        o.newlineForm = c.newlineForm;
+        Outcome r = convertOnce("utf-8", LE, c.dst, o, unitext::utf8(in), 64);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, unitext::encode(c.dst, c.out, true));
+    }
+}
+
 // ---- language tags, written -------------------------------------------------
 
 TEST_F(UnicodeRules, LanguageTagsWritten) {
