@@ -38,7 +38,7 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start) {
         rejectCharacter(ctx, start, ctx->inputPos);
         return;
     }
-    const std::int32_t afterBegin = ctx->inputPos;
+    std::int32_t afterBegin = ctx->inputPos;
     const std::int32_t counted = ctx->decodedCount;  // tag characters are no text
     char tag[kNameSize];
     std::size_t length = 0;
@@ -47,6 +47,7 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start) {
         ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
         ctx->dstWidth = ctx->dstSequenceSize = 0;
         ctx->secondCodePoint = 0;
+        const std::int32_t before = ctx->inputPos;
         rule->handler(ctx);
         ctx->decodedCount = counted;
         if (ctx->status != CCONV_DECODED) {
@@ -58,7 +59,11 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start) {
         }
         const std::uint32_t raw = ctx->rawValue;
         if (raw == kTagBegin) {
-            length = 0;  // a tag begun again replaces the one so far
+            // A tag begun again replaces the one so far, which stays passed
+            // over even when the input ends inside the new one.
+            start = before;
+            afterBegin = ctx->inputPos;
+            length = 0;
             continue;
         }
         if (raw >= kTagFirst && raw <= kTagLast) {

@@ -26,6 +26,19 @@ constexpr std::uint32_t kTagFirst = 0xE0020;   // tag characters carry 0x20..0x7
 constexpr std::uint32_t kTagLast = 0xE007E;
 constexpr std::uint32_t kTagCancel = 0xE007F;
 
+// A unit of n bytes at p in the given byte order.
+inline std::uint32_t readUnitAt(const unsigned char *p, unsigned n, bool bigEndian) {
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v |= std::uint32_t(p[i]) << (8 * (bigEndian ? n - 1 - i : i));
+    return v;
+}
+
+// Writes value as a unit of n bytes at out in the given byte order.
+inline void writeUnitAt(unsigned char *out, std::uint32_t value, unsigned n, bool bigEndian) {
+    for (unsigned i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(value >> (8 * (bigEndian ? n - 1 - i : i)));
+}
+
 // ---- decoding -------------------------------------------------------------
 
 // A byte-order mark as it appears in the input and the order it announces
@@ -40,19 +53,6 @@ struct ByteOrderMark {
 // status 12 while the bytes there may still become a mark, else the mark step
 // once. Gives 1 when a character is to be read at inputPos.
 int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks);
-
-// A unit of n bytes at p in the given byte order.
-inline std::uint32_t readUnitAt(const unsigned char *p, unsigned n, bool bigEndian) {
-    std::uint32_t v = 0;
-    for (unsigned i = 0; i < n; ++i) v |= std::uint32_t(p[i]) << (8 * (bigEndian ? n - 1 - i : i));
-    return v;
-}
-
-// Writes value as a unit of n bytes at out in the given byte order.
-inline void writeUnitAt(unsigned char *out, std::uint32_t value, unsigned n, bool bigEndian) {
-    for (unsigned i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>(value >> (8 * (bigEndian ? n - 1 - i : i)));
-}
 
 // The character read from [start, inputPos) has the value raw: finds the
 // source code set that holds it (or reads a language tag) and sets the status.
