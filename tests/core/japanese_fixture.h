@@ -95,7 +95,7 @@ inline void buildModel() {
     // Four bytes wide, so that its entries hold the plane bit; it is written
     // two bytes wide.
     addCodeSet({"jis_x0213", kKindBase, 4,
-                {{0x2121, 0x3000}, {0x2422, 0x3042}, {0x242B, 0x304B}, {0x2B52, 0x309A},
+                {{0x2121, 0x3000}, {0x2422, 0x3042}, {0x242B, 0x304B}, {0x2B52, 0x309A}, {0x3021, 0x4E9C},
                  {0x2D21, 0x2460}, {0x12121, 0x20089}, {0x17E79, 0x2A6B2}}});
     addCodeSet({"oasys_extset", kKindDiff, 2, {{0x2D21, 0x2460}, {0x30A1, 0x3231}}});
     addCodeSet({"ucs-test-set", kKindBase, 4, {}});
