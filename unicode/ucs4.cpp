@@ -1,6 +1,35 @@
-// Placeholder until this family lands.
-#include "codec/codec.h"
+// ISO-10646-UCS-4: one 32-bit unit per character, in either byte order.
 #include "codec/rules.h"
+#include "unicode/unicode.h"
 
-void destUcs4(CconvContext *ctx) { ctx->status = CCONV_FAILURE; }
-void constUcs4(CconvContext *ctx) { ctx->status = CCONV_FAILURE; }
+namespace {
+
+constexpr ByteOrderMark kMarks[] = {
+    {{0x00, 0x00, 0xFE, 0xFF}, 4, 1},
+    {{0xFF, 0xFE, 0x00, 0x00}, 4, 0},
+};
+
+unsigned ucs4Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsigned *units) {
+    writeUnitAt(out, value, 4, bigEndian);
+    *units = 1;
+    return 4;
+}
+
+int ucs4Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, ucs4Bytes, value); }
+
+}  // namespace
+
+// Any 32-bit value is taken as it is: the source code sets decide what it is.
+void destUcs4(CconvContext *ctx) {
+    if (!unicodeDecodeFrame(ctx, kMarks)) return;
+    const std::int32_t start = ctx->inputPos;
+    if (inputLeft(ctx) < 4) {
+        ctx->status = CCONV_NEED_INPUT;
+        return;
+    }
+    const std::uint32_t raw = readUnitAt(ctx->input + start, 4, ctx->srcBigEndian != 0);
+    ctx->inputPos = start + 4;
+    classifyUnicode(ctx, raw, start);
+}
+
+void constUcs4(CconvContext *ctx) { unicodeEncode(ctx, ucs4Bytes, ucs4Unit); }

@@ -1,0 +1,237 @@
+#include <array>
+#include <cstring>
+
+#include "charset/model.h"
+#include "frame/registry.h"
+#include "unicode/unicode.h"
+
+namespace {
+
+// Set while a language tag is being read: a U+E0001 met inside the tag is
+// handed back to the tag reader instead of starting another read, so a run
+// of them cannot nest calls without bound.
+thread_local bool tagReading = false;
+
+struct TagReadingScope {
+    TagReadingScope() { tagReading = true; }
+    ~TagReadingScope() { tagReading = false; }
+    TagReadingScope(const TagReadingScope &) = delete;
+    TagReadingScope &operator=(const TagReadingScope &) = delete;
+};
+
+bool isTagCharacter(std::uint32_t raw) { return raw >= kTagFirst && raw <= kTagCancel; }
+
+void deliver(CconvContext *ctx, const CodeSet *set, std::uint32_t raw, std::uint32_t codePoint) {
+    ctx->srcSetId = set ? set->id : 0;
+    ctx->srcSetKind = set ? set->kind : 0;
+    ctx->srcCode = set ? raw : 0;
+    ctx->codePoint = codePoint;
+    countDecoded(ctx);
+    ctx->status = CCONV_DECODED;
+}
+
+// Reads the tag that U+E0001 at start begins, one character at a time through
+// the source charset's own decode rule, and delivers the character after it.
+void readLanguageTag(CconvContext *ctx, std::int32_t start) {
+    const CodecEntry *rule = codecEntryOf(ctx->srcCharset->destRule);
+    if (!rule || !rule->handler) {
+        rejectCharacter(ctx, start, ctx->inputPos);
+        return;
+    }
+    const std::int32_t afterBegin = ctx->inputPos;
+    const std::int32_t counted = ctx->decodedCount;  // tag characters are no text
+    char tag[kNameSize];
+    std::size_t length = 0;
+    TagReadingScope scope;
+    for (;;) {
+        ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
+        ctx->dstWidth = ctx->dstSequenceSize = 0;
+        ctx->secondCodePoint = 0;
+        rule->handler(ctx);
+        ctx->decodedCount = counted;
+        if (ctx->status != CCONV_DECODED) {
+            // The input ended inside the tag: read it again once more has come.
+            if (ctx->status == CCONV_DONE) ctx->status = CCONV_NEED_INPUT;
+            // Skipping an undecodable tag skips its U+E0001, so the loop moves on.
+            ctx->inputPos = ctx->status == CCONV_INVALID_INPUT && ctx->srcSkipInvalid ? afterBegin : start;
+            return;
+        }
+        const std::uint32_t raw = ctx->rawValue;
+        if (raw == kTagBegin) {
+            length = 0;  // a tag begun again replaces the one so far
+            continue;
+        }
+        if (raw >= kTagFirst && raw <= kTagLast) {
+            tag[length++] = static_cast<char>(raw & 0xFF);
+            if (length == kNameSize) {  // no room for the end of the text: language unchanged
+                ctx->status = CCONV_INVALID_INPUT;
+                return;
+            }
+            continue;
+        }
+        tag[length] = '\0';
+        copyName(ctx->currentLanguage, tag);
+        if (raw == kTagCancel)
+            ctx->status = CCONV_INVALID_INPUT;  // the tag ends without a character
+        else
+            countDecoded(ctx);
+        return;
+    }
+}
+
+}  // namespace
+
+int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks) {
+    if (ctx->inputPos >= ctx->inputSize) {
+        ctx->status = CCONV_DONE;
+        return 0;
+    }
+    if (ctx->srcCheckMark) {
+        const unsigned char *p = ctx->input + ctx->inputPos;
+        const std::int32_t left = inputLeft(ctx);
+        bool mayBecomeMark = false;
+        const ByteOrderMark *found = nullptr;
+        for (const ByteOrderMark &mark : marks) {
+            const unsigned n = left < std::int32_t(mark.size) ? unsigned(left) : mark.size;
+            if (std::memcmp(p, mark.bytes, n) != 0) continue;
+            if (n < mark.size) {
+                mayBecomeMark = true;
+                continue;
+            }
+            found = &mark;
+            break;
+        }
+        // Wait only while the bytes there can still be a mark: a short text
+        // that cannot start one is read as it is.
+        if (!found && mayBecomeMark) {
+            ctx->status = CCONV_NEED_INPUT;
+            return 0;
+        }
+        if (found) {
+            ctx->inputPos += std::int32_t(found->size);
+            if (found->bigEndian >= 0) ctx->srcBigEndian = found->bigEndian;
+        }
+        ctx->srcCheckMark = 0;
+        if (ctx->inputPos >= ctx->inputSize) {
+            ctx->status = CCONV_DONE;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo) {
+    ctx->inputPos = ctx->srcSkipInvalid ? skipTo : start;
+    ctx->status = CCONV_INVALID_INPUT;
+}
+
+void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start) {
+    ctx->rawValue = raw;
+    const Charset *charset = ctx->srcCharset;
+    const PtrList *sets = charset ? charset->codeSets : nullptr;
+    for (std::size_t i = 0; sets && i < sets->count; ++i) {
+        const CodeSet *set = ptrListAt<const CodeSet>(sets, i);
+        if (!set) continue;
+        if (set->kind == kKindUser) {
+            if (raw >= set->eudcStart && raw - set->eudcStart < set->eudcCount) {
+                deliver(ctx, set, raw, raw - set->eudcStart + 0xE000);
+                return;
+            }
+            continue;
+        }
+        // The table only tells membership: the character keeps its own value.
+        if (raw < 0x80 || codeTableMap(set->toUnicode, raw) != 0) {
+            deliver(ctx, set, raw, raw);
+            return;
+        }
+    }
+    if (raw == kTagBegin && charset && !tagReading) {
+        readLanguageTag(ctx, start);
+    } else if (raw == kTagBegin || isTagCharacter(raw)) {
+        deliver(ctx, nullptr, raw, 0);  // no code set holds it; the encoders drop it
+    } else {
+        rejectCharacter(ctx, start, ctx->inputPos);
+    }
+}
+
+int writeUnicodeValue(CconvContext *ctx, ValueEncoder encoder, std::uint32_t value) {
+    unsigned char bytes[8];
+    unsigned units = 0;
+    const unsigned n = encoder(value, ctx->options.dstBigEndian != 0, bytes, &units);
+    if (n == 0) {
+        ctx->status = CCONV_UNMAPPABLE;
+        return 0;
+    }
+    if (!outputFits(ctx, n)) {
+        ctx->status = CCONV_OUTPUT_FULL;
+        return 0;
+    }
+    std::memcpy(ctx->output + ctx->outputPos, bytes, n);
+    ctx->outputPos += std::int32_t(n);
+    countWritten(ctx, units);
+    ctx->status = CCONV_WRITTEN;
+    return 1;
+}
+
+int writePendingMark(CconvContext *ctx, ValueEncoder encoder) {
+    if (!ctx->options.dstWriteMark) return 1;
+    unsigned char bytes[8];
+    unsigned units = 0;
+    const unsigned n = encoder(kByteOrderMark, ctx->options.dstBigEndian != 0, bytes, &units);
+    if (!outputFits(ctx, n)) {
+        ctx->status = CCONV_OUTPUT_FULL;
+        return 0;
+    }
+    std::memcpy(ctx->output + ctx->outputPos, bytes, n);
+    ctx->outputPos += std::int32_t(n);
+    ctx->options.dstWriteMark = 0;
+    if (ctx->status == CCONV_OUTPUT_FULL) ctx->status = CCONV_DECODED;
+    return 1;
+}
+
+bool isStrayTagCharacter(const CconvContext *ctx) {
+    return ctx->status == CCONV_DECODED && ctx->codePoint == 0 && ctx->srcCode == 0 &&
+           isTagCharacter(ctx->rawValue);
+}
+
+int languageTagStep(CconvContext *ctx, ValueEncoder encoder) {
+    constexpr std::size_t kText = kNameSize - 1;  // the slots hold 259 characters
+    if (!ctx->defaultLanguage[0]) return 1;
+    if (!ctx->currentLanguage[0]) copyName(ctx->currentLanguage, ctx->defaultLanguage);
+    if (std::strncmp(ctx->writtenLanguage, ctx->currentLanguage, kText) == 0) return 1;
+
+    std::array<std::uint32_t, kNameSize + 1> run;
+    std::size_t count = 0;
+    run[count++] = kTagBegin;
+    if (std::strncmp(ctx->currentLanguage, ctx->defaultLanguage, kText) == 0) {
+        run[count++] = kTagCancel;  // back to the default: cancel what was written
+    } else {
+        for (std::size_t i = 0; i < kText && ctx->currentLanguage[i]; ++i)
+            run[count++] = 0xE0000 + static_cast<unsigned char>(ctx->currentLanguage[i]);
+    }
+    const bool bigEndian = ctx->options.dstBigEndian != 0;
+    std::int64_t size = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned char bytes[8];
+        unsigned units = 0;
+        size += encoder(run[i], bigEndian, bytes, &units);
+    }
+    if (!outputFits(ctx, size)) {
+        ctx->status = CCONV_OUTPUT_FULL;
+        return 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) writeUnicodeValue(ctx, encoder, run[i]);
+    copyName(ctx->writtenLanguage, ctx->currentLanguage);
+    return 1;
+}
+
+void unicodeEncode(CconvContext *ctx, ValueEncoder encoder, OutputHook hook) {
+    if (!writePendingMark(ctx, encoder)) return;
+    if (isStrayTagCharacter(ctx)) {
+        ctx->status = CCONV_WRITTEN;
+        return;
+    }
+    if (!encodeLookup(ctx)) return;
+    if (!languageTagStep(ctx, encoder)) return;
+    writeCode(ctx, nullptr, hook);
+}
