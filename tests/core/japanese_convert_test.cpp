@@ -1,5 +1,5 @@
 // Whole conversions through the conversion calls: each Japanese encoding to
-// a Unicode form and back, split anywhere, through outputs of any size.
+// UTF-16 and back, split anywhere, through outputs of any size.
 #include <gtest/gtest.h>
 
 #include "japanese_fixture.h"
@@ -9,8 +9,8 @@ namespace {
 using jpfix::bytes;
 using jpfix::convert;
 using jpfix::hex;
-using jpfix::kUcs;
-using jpfix::ucs;
+using jpfix::kUtf16;
+using jpfix::utf16;
 
 const std::string kEsc = "\x1B";
 
@@ -25,17 +25,17 @@ const std::vector<Text> &texts() {
     static const std::vector<Text> all = {
         {"shift_jis", bytes({0x41, 0x5C, 0x7E, 0x0A, 0xB1, 0xA1, 0xDF, 0x82, 0xA0, 0x82, 0xA9, 0x81, 0x40, 0x88,
                              0x9F, 0xEA, 0xA4, 0x0D, 0x0A})},
-        {"shift_jis-2004", bytes({0x41, 0xB1, 0x82, 0xA0, 0x82, 0xA9, 0x86, 0x71, 0x81, 0x40, 0x87, 0x40, 0x88,
+        {"shift_jis-2004", bytes({0x41, 0xB1, 0x82, 0xF5, 0x82, 0xA0, 0x86, 0x71, 0x82, 0xA9, 0x81, 0x40, 0x87, 0x40, 0x88,
                                   0x9F, 0xF0, 0x40, 0xFC, 0xF7})},
         {"windows31j", bytes({0x41, 0xB1, 0x82, 0xA0, 0x87, 0x40, 0x87, 0x41, 0xFA, 0x40, 0xFC, 0xFC, 0xF0,
                               0x40, 0xF0, 0x9E, 0xEA, 0xA4})},
         {"euc-jp", bytes({0x41, 0x0A, 0x8E, 0xB1, 0x8E, 0xA1, 0xB0, 0xA1, 0xA4, 0xA2, 0xA1, 0xA1, 0xF4, 0xA6,
                           0x8F, 0xB0, 0xA1, 0x8F, 0xED, 0xE3})},
-        {"euc-jis-2004", bytes({0x41, 0x8E, 0xB1, 0xA4, 0xA2, 0xA4, 0xAB, 0xA1, 0xA1, 0xAB, 0xD2, 0xAD, 0xA1,
+        {"euc-jis-2004", bytes({0x41, 0x8E, 0xB1, 0xA4, 0xF7, 0xA4, 0xA2, 0xA4, 0xAB, 0xA1, 0xA1, 0xAB, 0xD2, 0xAD, 0xA1,
                                 0x8F, 0xA1, 0xA1, 0x8F, 0xFE, 0xF9})},
         {"euc-jp-fix", bytes({0x00, 0x41, 0x00, 0xB1, 0xB0, 0xA1, 0xA4, 0xA2, 0xB0, 0x21, 0xED, 0x63, 0x00, 0x0A})},
         {"iso-2022-jp", kEsc + "(BAB" + kEsc + "$B$\"0!" + kEsc + "(J\\~" + kEsc + "$@0\"" + kEsc + "(BC\n"},
-        {"iso-2022-jp-2004", kEsc + "$(Q$\"!!0!" + kEsc + "$(P!!~y" + kEsc + "(BA\r\n"},
+        {"iso-2022-jp-2004", kEsc + "$(Q$\"!!0!$w" + kEsc + "$(P!!~y" + kEsc + "(BA\r\n"},
         {"oasys_win", bytes({0x41, 0xB1, 0x82, 0xA0, 0x87, 0x40, 0xEA, 0xA4})},
         // Its encode row is SAME: only the two-byte JIS C 6226 codes keep their form.
         {"oasys_online", bytes({0x30, 0x22, 0x30, 0x22})},
@@ -46,9 +46,9 @@ const std::vector<Text> &texts() {
 TEST_F(JapaneseConvert, ToUnicodeAndBackByteIdentical) {
     for (const Text &t : texts()) {
         SCOPED_TRACE(t.charset);
-        const jpfix::Conversion there = convert(t.charset, kUcs, t.bytes);
+        const jpfix::Conversion there = convert(t.charset, kUtf16, t.bytes);
         ASSERT_EQ(there.failure, "");
-        const jpfix::Conversion back = convert(kUcs, t.charset, there.output);
+        const jpfix::Conversion back = convert(kUtf16, t.charset, there.output);
         ASSERT_EQ(back.failure, "");
         EXPECT_EQ(hex(back.output), hex(t.bytes));
     }
@@ -59,19 +59,19 @@ TEST_F(JapaneseConvert, ToUnicodeAndBackByteIdentical) {
 TEST_F(JapaneseConvert, EverySplitAndRoom) {
     for (const Text &t : texts()) {
         SCOPED_TRACE(t.charset);
-        const jpfix::Conversion whole = convert(t.charset, kUcs, t.bytes);
+        const jpfix::Conversion whole = convert(t.charset, kUtf16, t.bytes);
         ASSERT_EQ(whole.failure, "");
         for (std::size_t split = 0; split <= t.bytes.size(); ++split) {
-            const jpfix::Conversion part = convert(t.charset, kUcs, t.bytes, split);
+            const jpfix::Conversion part = convert(t.charset, kUtf16, t.bytes, split);
             EXPECT_EQ(part.failure, "") << "split " << split;
             EXPECT_EQ(hex(part.output), hex(whole.output)) << "split " << split;
             EXPECT_EQ(part.decoded, whole.decoded) << "split " << split;
         }
         for (std::size_t room = 5; room <= t.bytes.size() + 1; ++room) {
-            const jpfix::Conversion back = convert(kUcs, t.charset, whole.output, std::string::npos, room);
+            const jpfix::Conversion back = convert(kUtf16, t.charset, whole.output, std::string::npos, room);
             EXPECT_EQ(back.failure, "") << "room " << room;
             EXPECT_EQ(hex(back.output), hex(t.bytes)) << "room " << room;
-            const jpfix::Conversion there = convert(t.charset, kUcs, t.bytes, std::string::npos, room);
+            const jpfix::Conversion there = convert(t.charset, kUtf16, t.bytes, std::string::npos, room);
             EXPECT_EQ(hex(there.output), hex(whole.output)) << "room " << room;
         }
     }
@@ -94,9 +94,9 @@ TEST_F(JapaneseConvert, BetweenJapaneseEncodings) {
         {"euc-jis-2004", "shift_jis-2004", bytes({0xA4, 0xF7}), bytes({0x82, 0xF5}), ""},
         {"euc-jis-2004", "iso-2022-jp-2004", bytes({0xA4, 0xF7, 0x8F, 0xA1, 0xA1}),
          kEsc + "$(Q$w" + kEsc + "$(P!!" + kEsc + "(B", ""},
-        {"shift_jis-2004", kUcs, bytes({0x82, 0xF5}), ucs({0x304B, 0x309A}), ""},
-        {"euc-jis-2004", kUcs, bytes({0xA4, 0xF7}), ucs({0x304B, 0x309A}), ""},
-        {"iso-2022-jp-2004", kUcs, kEsc + "$(Q$w", ucs({0x304B, 0x309A}), ""},
+        {"shift_jis-2004", kUtf16, bytes({0x82, 0xF5}), utf16({0x304B, 0x309A}), ""},
+        {"euc-jis-2004", kUtf16, bytes({0xA4, 0xF7}), utf16({0x304B, 0x309A}), ""},
+        {"iso-2022-jp-2004", kUtf16, kEsc + "$(Q$w", utf16({0x304B, 0x309A}), ""},
         // No single code and no code for the mark: the pair is unmappable.
         {"shift_jis-2004", "shift_jis", bytes({0x82, 0xF5}), "", "status 23 at 2"},
         // A user-defined character keeps its place in the private use area.
@@ -142,16 +142,16 @@ TEST_F(JapaneseConvert, SkipInvalidMovesOneByte) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"shift_jis", bytes({0x81, 0x7F, 0x41}), ucs({0x7F, 0x41})},
-        {"euc-jp", bytes({0x8E, 0x41, 0xB0, 0xA1}), ucs({0x41, 0x4E9C})},
-        {"iso-2022-jp", kEsc + "(IA", ucs({0x28, 0x49, 0x41})},
-        {"oasys_online", bytes({0x0D, 0x0A, 0x30, 0x22}), ucs({0x5516})},
+        {"shift_jis", bytes({0x81, 0x7F, 0x41}), utf16({0x7F, 0x41})},
+        {"euc-jp", bytes({0x8E, 0x41, 0xB0, 0xA1}), utf16({0x41, 0x4E9C})},
+        {"iso-2022-jp", kEsc + "(IA", utf16({0x28, 0x49, 0x41})},
+        {"oasys_online", bytes({0x0D, 0x0A, 0x30, 0x22}), utf16({0x5516})},
     };
     for (const auto &c : cases) {
         CconvContext ctx{};
         ConvertOptions opts{};
         opts.dstBigEndian = 1;
-        ASSERT_EQ(cconvInitConvert(&ctx, &opts, kUcs), 0);
+        ASSERT_EQ(cconvInitConvert(&ctx, &opts, kUtf16), 0);
         SourceOptions src{1, 0, 1};
         ASSERT_EQ(cconvChgCharset(&ctx, &src, c.charset), 0);
         unsigned char out[64];
