@@ -156,6 +156,7 @@ void constIso2022Jp(CconvContext *ctx) {
             escape = &escapeFor(set);
         if (!escape) {
             ctx->status = CCONV_UNMAPPABLE;
+            ctx->secondCodePoint = 0;  // a substitute stands for the whole character
             return;
         }
         if (!designate(ctx, *escape, set, 0)) return;
