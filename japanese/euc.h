@@ -8,8 +8,8 @@
 #include "LunZAV43.h"
 
 // How far a writer may fill the output. The packed EUC writer and the
-// ISO-2022-JP escapes never use the last byte of the output: hosts of those
-// forms size their buffers for it. The fixed-width writer may fill it.
+// ISO-2022-JP escapes never use the last byte of the output, a room rule
+// that existing hosts of these forms know; the fixed-width writer may fill it.
 enum class OutputRoom { KeepLastByte, FillToEnd };
 
 // Appends all `count` bytes or none: 1 when they fit (outputPos advanced),

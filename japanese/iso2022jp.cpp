@@ -65,7 +65,8 @@ EscapeMatch readEscape(const CconvContext *ctx, std::int32_t at, const Escape **
     return incomplete ? EscapeMatch::Incomplete : EscapeMatch::Unknown;
 }
 
-// Appends the escape sequence unless it is in force already. 0: no room.
+// Appends the escape sequence and records what it designates; 0 (status 22,
+// nothing appended, nothing recorded) when it does not fit.
 int designate(CconvContext *ctx, const Escape &escape, std::int32_t set, std::int32_t state) {
     if (!appendBytes(ctx, escape.bytes.data(), escape.size, OutputRoom::KeepLastByte)) return 0;
     ctx->outputDesignation = set;
@@ -155,6 +156,7 @@ void constIso2022Jp(CconvContext *ctx) {
             escape = &escapeFor(set);
         if (!escape) {
             ctx->status = CCONV_UNMAPPABLE;
+            ctx->secondCodePoint = 0;  // a substitute stands for the whole character
             return;
         }
         if (!designate(ctx, *escape, set, 0)) return;

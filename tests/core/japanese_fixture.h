@@ -78,8 +78,8 @@ inline Map latinRoman() {
     return m;
 }
 
-// The stand-in for a Unicode form: a SAME charset of one table-less 4-byte set.
-constexpr const char *kUcs = "ucs-test";
+// Unicode: a charset of one table-less set, which holds every code point.
+constexpr const char *kUtf16 = "utf-16";
 
 inline void buildModel() {
     addCodeSet({"iso-646irv", kKindBase, 1, identity(0x01, 0x7E)});
@@ -95,7 +95,7 @@ inline void buildModel() {
     // Four bytes wide, so that its entries hold the plane bit; it is written
     // two bytes wide.
     addCodeSet({"jis_x0213", kKindBase, 4,
-                {{0x2121, 0x3000}, {0x2422, 0x3042}, {0x242B, 0x304B}, {0x2B52, 0x309A},
+                {{0x2121, 0x3000}, {0x2422, 0x3042}, {0x242B, 0x304B}, {0x2B52, 0x309A}, {0x3021, 0x4E9C},
                  {0x2D21, 0x2460}, {0x12121, 0x20089}, {0x17E79, 0x2A6B2}}});
     addCodeSet({"oasys_extset", kKindDiff, 2, {{0x2D21, 0x2460}, {0x30A1, 0x3231}}});
     addCodeSet({"ucs-test-set", kKindBase, 4, {}});
@@ -117,7 +117,7 @@ inline void buildModel() {
                {kIdJisX0201Latin, kIdJisX0201Kana, kIdJisX0208, kIdOasysExt});
     addCharset("oasys_online", "constOASYS_ONLINE", "destOASYS_ONLINE",
                {kIdJisX0201Latin, kIdJisX0201Kana, kIdJisC6226, kIdOasysExt});
-    addCharset(kUcs, "constSAME", "destSAME", {charsetIdOfCopy("ucs-test-set")});
+    addCharset(kUtf16, "constUTF-16", "destUTF-16", {charsetIdOfCopy("ucs-test-set")});
 }
 
 inline const Charset *charsetNamed(const char *name) {
@@ -153,11 +153,21 @@ inline std::string hex(const std::string &s) {
     return out;
 }
 
-// Big-endian UCS-4 text of the stand-in charset.
-inline std::string ucs(std::initializer_list<std::uint32_t> cps) {
+// Big-endian UTF-16 text.
+inline std::string utf16(std::initializer_list<std::uint32_t> cps) {
     std::string s;
-    for (std::uint32_t cp : cps)
-        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(cp >> shift));
+    auto unit = [&s](std::uint32_t u) {
+        s.push_back(static_cast<char>(u >> 8));
+        s.push_back(static_cast<char>(u));
+    };
+    for (std::uint32_t cp : cps) {
+        if (cp < 0x10000) {
+            unit(cp);
+        } else {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+    }
     return s;
 }
 
