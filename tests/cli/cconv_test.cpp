@@ -398,7 +398,7 @@ TEST_F(Cconv, ProgressOnATerminal) {
 TEST_F(Cconv, ListCharsets) {
     fixture::TempDir d;
     auto set = [](const char *name, int byteNum) {
-        fixture::CodeSetSpec s;
+        fixture::CodeSetDef s;
         s.name = name;
         s.byteNum = byteNum;
         return s;

@@ -28,12 +28,12 @@ Pairs run(std::uint32_t code, std::uint32_t cp, std::uint32_t n) {
     return p;
 }
 
-fixture::CharsetSpec charset() {
-    fixture::CharsetSpec c{"shift_jis", "constShift_JIS", "destShift_JIS", {}};
-    fixture::CodeSetSpec latin{"jis_x0201latin", 1, 1, "latin.txt", run(0x20, 0x20, 95), "", 0, 0, {}};
-    fixture::CodeSetSpec kanji{"jis_x0208-1990", 1, 2, "kanji.txt", run(0x2121, 0x4E00, 6000), "", 0, 0, {}};
+fixture::CharsetDef charset() {
+    fixture::CharsetDef c{"shift_jis", "constShift_JIS", "destShift_JIS", {}};
+    fixture::CodeSetDef latin{"jis_x0201latin", 1, 1, "latin.txt", run(0x20, 0x20, 95), "", 0, 0, {}};
+    fixture::CodeSetDef kanji{"jis_x0208-1990", 1, 2, "kanji.txt", run(0x2121, 0x4E00, 6000), "", 0, 0, {}};
     kanji.dsTables.push_back({"extra.txt", run(0x8160, 0xFF5E, 300), 2});
-    fixture::CodeSetSpec nec{"nec_extset", 2, 2, "nec.txt", run(0x2D21, 0x2460, 500), "jis_x0208-1990", 0, 0, {}};
+    fixture::CodeSetDef nec{"nec_extset", 2, 2, "nec.txt", run(0x2D21, 0x2460, 500), "jis_x0208-1990", 0, 0, {}};
     c.sets = {latin, kanji, nec};
     return c;
 }
@@ -58,7 +58,7 @@ void loadEverything() {
 }
 
 // Every pair of the fixture is there, in both directions.
-void expectComplete(const fixture::CharsetSpec &wanted) {
+void expectComplete(const fixture::CharsetDef &wanted) {
     const Charset *c = findById<Charset>(ruleStore().charsets, 1001);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->codeSets->count, wanted.sets.size());
@@ -109,7 +109,7 @@ TEST(CrossProcessChild, LoadsWhenSignalled) {
 }
 
 TEST_F(CrossProcess, EightProcessesAtOnce) {
-    const fixture::CharsetSpec wanted = charset();
+    const fixture::CharsetDef wanted = charset();
     // The caches of a single-process build, for comparison.
     std::map<std::string, std::string> reference;
     {
@@ -139,7 +139,7 @@ TEST_F(CrossProcess, EightProcessesAtOnce) {
 }
 
 TEST_F(CrossProcess, ThreadsOfOneProcessLoadOnce) {
-    const fixture::CharsetSpec wanted = charset();
+    const fixture::CharsetDef wanted = charset();
     fixture::TempDir dir;
     fixture::writeCharset(dir.path(), wanted);
     ZAV_setCharsetPath(dir.path().c_str());

@@ -23,7 +23,7 @@ struct ExtraTable {
     Pairs pairs;  // (code, code point), stored code point to code
 };
 
-struct SetSpec {
+struct SetDef {
     const char *name = "";
     std::uint16_t kind = kKindBase;
     std::uint16_t width = 1;
@@ -34,29 +34,29 @@ struct SetSpec {
 };
 
 // A set without a table: every value is its own code point.
-inline SetSpec plain(const char *name, std::uint16_t width = 1, std::uint16_t kind = kKindBase) {
-    SetSpec s;
+inline SetDef plain(const char *name, std::uint16_t width = 1, std::uint16_t kind = kKindBase) {
+    SetDef s;
     s.name = name;
     s.width = width;
     s.kind = kind;
     return s;
 }
 // A set whose loaded tables hold exactly these pairs.
-inline SetSpec mapped(const char *name, std::uint16_t width, Pairs pairs,
+inline SetDef mapped(const char *name, std::uint16_t width, Pairs pairs,
                       std::uint16_t kind = kKindBase) {
-    SetSpec s = plain(name, width, kind);
+    SetDef s = plain(name, width, kind);
     s.hasTable = true;
     s.pairs = std::move(pairs);
     return s;
 }
-inline SetSpec userDefined(const char *name, std::uint16_t width, std::uint16_t start,
+inline SetDef userDefined(const char *name, std::uint16_t width, std::uint16_t start,
                            std::uint16_t count) {
-    SetSpec s = plain(name, width, kKindUser);
+    SetDef s = plain(name, width, kKindUser);
     s.eudcStart = start;
     s.eudcCount = count;
     return s;
 }
-inline SetSpec withExtra(SetSpec s, std::uint16_t entryWidth, Pairs pairs) {
+inline SetDef withExtra(SetDef s, std::uint16_t entryWidth, Pairs pairs) {
     s.dsTables.push_back({entryWidth, std::move(pairs)});
     return s;
 }
@@ -69,16 +69,16 @@ inline bool fill(CodeTable *table, const Pairs &pairs, bool keyIsCode) {
     return true;
 }
 
-// The registered set of that name, or a new one made from spec.
-inline CodeSet *addSet(const SetSpec &spec) {
-    if (CodeSet *known = findById<CodeSet>(ruleStore().codeSets, charsetIdOfCopy(spec.name)))
+// The registered set of that name, or a new one made from def.
+inline CodeSet *addSet(const SetDef &def) {
+    if (CodeSet *known = findById<CodeSet>(ruleStore().codeSets, charsetIdOfCopy(def.name)))
         return known;
-    CodeSet *set = codeSetNew(spec.name, spec.kind, spec.width);
+    CodeSet *set = codeSetNew(def.name, def.kind, def.width);
     if (!set) return nullptr;
-    set->eudcStart = spec.eudcStart;
-    set->eudcCount = spec.eudcCount;
-    if (spec.hasTable &&
-        (!fill(set->toUnicode, spec.pairs, true) || !fill(set->fromUnicode, spec.pairs, false))) {
+    set->eudcStart = def.eudcStart;
+    set->eudcCount = def.eudcCount;
+    if (def.hasTable &&
+        (!fill(set->toUnicode, def.pairs, true) || !fill(set->fromUnicode, def.pairs, false))) {
         codeSetFree(set);
         return nullptr;
     }
@@ -90,23 +90,23 @@ inline CodeSet *addSet(const SetSpec &spec) {
 }
 
 // Registers a charset with the sets in list order (a user-defined set last).
-inline const Charset *addCharset(const char *name, std::initializer_list<SetSpec> sets,
+inline const Charset *addCharset(const char *name, std::initializer_list<SetDef> sets,
                                  const char *constRule = "constSAME",
                                  const char *destRule = "destSAME") {
     Charset *c = charsetNew(name, constRule, destRule);
     if (!c) return nullptr;
     bool ok = true;
-    for (const SetSpec &spec : sets) {
-        CodeSet *set = addSet(spec);
+    for (const SetDef &def : sets) {
+        CodeSet *set = addSet(def);
         ok = ok && set && charsetAddCodeSet(c->codeSets, set->id);
-        if (!ok || spec.kind == kKindUser) continue;
+        if (!ok || def.kind == kKindUser) continue;
         PtrList *extra = ptrListNew();
         ok = extra && ptrListAppend(c->dsTables, extra);
         if (!ok) {
             ptrListFree(extra);
             continue;
         }
-        for (const ExtraTable &t : spec.dsTables) {
+        for (const ExtraTable &t : def.dsTables) {
             CodeTable *table = codeTableNew(t.entryWidth, kFromUnicode);
             if (!table || !fill(table, t.pairs, false) || !ptrListAppend(extra, table)) {
                 codeTableFree(table);

@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         FreshStore::SetUp();
         using model::mapped;
-        model::SetSpec dbcs = mapped("dbcs", 2, {{0x8140, 0x3000}, {0x8260, 0xFF21}});
-        model::SetSpec sbcs = mapped("sbcs", 1, {{0x41, 'A'}, {0x42, 'B'}, {0x0D, 13}, {0x0A, 10}, {0x3F, '?'}});
+        model::SetDef dbcs = mapped("dbcs", 2, {{0x8140, 0x3000}, {0x8260, 0xFF21}});
+        model::SetDef sbcs = mapped("sbcs", 1, {{0x41, 'A'}, {0x42, 'B'}, {0x0D, 13}, {0x0A, 10}, {0x3F, '?'}});
         ASSERT_TRUE(model::addCharset("mixed", {dbcs, sbcs, mapped("src-extra", 2, {{0x9000, 0x4E9C}}),
                                                 model::userDefined("udc", 2, 0xF040, 0xBC)}));
         // The destination shares dbcs, has its user area elsewhere and lacks U+4E9C.

@@ -28,8 +28,8 @@ protected:
         FreshStore::SetUp();
         using model::mapped;
         using model::plain;
-        model::SetSpec dbcs = mapped("dbcs", 2, {{0x8140, 0x3000}, {0x8260, 0xFF21}});
-        model::SetSpec udc = model::userDefined("udc", 2, 0xF040, 0xBC);
+        model::SetDef dbcs = mapped("dbcs", 2, {{0x8140, 0x3000}, {0x8260, 0xFF21}});
+        model::SetDef udc = model::userDefined("udc", 2, 0xF040, 0xBC);
         // The two-byte set first: it is tried first.
         ASSERT_TRUE(model::addCharset("mixed", {dbcs, mapped("sbcs", 1, {{0x41, 'A'}, {0x42, 'B'}}), udc}));
         ASSERT_TRUE(model::addCharset("plain8", {plain("p8")}));

@@ -17,7 +17,7 @@ class Substitute : public model::FreshStore {
 protected:
     void SetUp() override {
         FreshStore::SetUp();
-        model::SetSpec narrow = model::mapped("narrow", 1, {{0x41, 'A'}, {0x3F, '?'}});
+        model::SetDef narrow = model::mapped("narrow", 1, {{0x41, 'A'}, {0x3F, '?'}});
         auto wide = [](const char *name, model::Pairs pairs) {
             pairs.push_back({0x8140, 0x3000});
             return model::mapped(name, 2, pairs);

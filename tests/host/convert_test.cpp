@@ -20,8 +20,8 @@ std::string bytes(std::initializer_list<int> list) {
     return s;
 }
 
-fixture::CodeSetSpec tableSet(const char *name, int kind, int width, fixture::Pairs pairs) {
-    fixture::CodeSetSpec s;
+fixture::CodeSetDef tableSet(const char *name, int kind, int width, fixture::Pairs pairs) {
+    fixture::CodeSetDef s;
     s.name = name;
     s.kind = kind;
     s.byteNum = width;
@@ -30,8 +30,8 @@ fixture::CodeSetSpec tableSet(const char *name, int kind, int width, fixture::Pa
     return s;
 }
 
-fixture::CodeSetSpec userSet(const char *name, unsigned start, unsigned count) {
-    fixture::CodeSetSpec s;
+fixture::CodeSetDef userSet(const char *name, unsigned start, unsigned count) {
+    fixture::CodeSetDef s;
     s.name = name;
     s.kind = 3;
     s.eudcStart = start;
@@ -39,8 +39,8 @@ fixture::CodeSetSpec userSet(const char *name, unsigned start, unsigned count) {
     return s;
 }
 
-fixture::CharsetSpec sameCharset(const char *name, std::vector<fixture::CodeSetSpec> sets) {
-    fixture::CharsetSpec c;
+fixture::CharsetDef sameCharset(const char *name, std::vector<fixture::CodeSetDef> sets) {
+    fixture::CharsetDef c;
     c.name = name;
     c.constRule = "constSAME";
     c.destRule = "destSAME";
@@ -55,10 +55,10 @@ void writeFixture(const std::string &dir) {
     fixture::makeDir(dir);
     fixture::Pairs letters = {{0x0A, 0x0A}, {0x0D, 0x0D}, {0x20, 0x20}};
     for (std::uint32_t c = 'A'; c <= 'Z'; ++c) letters.push_back({c, c});
-    fixture::CodeSetSpec ascii = tableSet("fx-ascii", 1, 1, letters);
-    fixture::CodeSetSpec ext = tableSet("fx-ext", 2, 2, {{0x8740, 0x2460}});
+    fixture::CodeSetDef ascii = tableSet("fx-ascii", 1, 1, letters);
+    fixture::CodeSetDef ext = tableSet("fx-ext", 2, 2, {{0x8740, 0x2460}});
     ext.basedOn = "fx-kanji";
-    fixture::CodeSetSpec jis = tableSet("fx-jis", 1, 2, {{0x2121, 0x3000}, {0x2341, 0xFF21}, {0x222E, 0x3013}});
+    fixture::CodeSetDef jis = tableSet("fx-jis", 1, 2, {{0x2121, 0x3000}, {0x2341, 0xFF21}, {0x222E, 0x3013}});
     fixture::DsTable wide;
     wide.file = "fx-wide.txt";
     wide.pairs = {{0x12345678, 0x2460}};

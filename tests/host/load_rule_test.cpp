@@ -15,7 +15,7 @@ TEST(HostLibrary, LoadRuleReadsBase2BesideTheLibrary) {
     ASSERT_TRUE(lib) << error;
     std::string base2 = dir.file("base2");
     fixture::makeDir(base2);
-    fixture::CharsetSpec wanted{"shift_jis", "constShift_JIS", "destShift_JIS", {}};
+    fixture::CharsetDef wanted{"shift_jis", "constShift_JIS", "destShift_JIS", {}};
     wanted.sets.push_back({"jis_x0201latin", 1, 1, "latin.txt", {{0x41, 0x41}}, "", 0, 0, {}});
     fixture::writeCharset(base2, wanted);
     EXPECT_EQ(lib->loadRule(), 1);

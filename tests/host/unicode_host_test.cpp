@@ -63,12 +63,12 @@ protected:
             {"iso-10646-ucs-2", "ISO-10646-UCS-2", "ucs-in-ucs-2", 2},
         };
         for (const auto &c : charsets) {
-            fixture::CharsetSpec spec{c.name, std::string("const") + c.rule, std::string("dest") + c.rule, {}};
-            fixture::CodeSetSpec set;
+            fixture::CharsetDef def{c.name, std::string("const") + c.rule, std::string("dest") + c.rule, {}};
+            fixture::CodeSetDef set;
             set.name = c.set;
             set.byteNum = c.byteNum;
-            spec.sets.push_back(set);
-            fixture::writeCharset(base2, spec);
+            def.sets.push_back(set);
+            fixture::writeCharset(base2, def);
         }
         std::string error;
         lib_ = hostlib::loadCopy(dir_.path(), &error);

@@ -42,9 +42,9 @@ std::string entityFor(const std::string &file) {
 }
 
 // Prefixed, so that a code set named like a charset does not overwrite its rule file.
-std::string setFileName(const CodeSetSpec &set) { return "cs_" + lowerName(set.name) + ".xml"; }
+std::string setFileName(const CodeSetDef &set) { return "cs_" + lowerName(set.name) + ".xml"; }
 
-std::string codeSetXml(const CodeSetSpec &set) {
+std::string codeSetXml(const CodeSetDef &set) {
     std::ostringstream o;
     o << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n";
     if (set.kind == 3) {
@@ -185,18 +185,18 @@ std::string tableText(const Pairs &pairs) {
     return o.str();
 }
 
-void writeCharset(const std::string &dir, const CharsetSpec &spec, const std::string &fileStem) {
+void writeCharset(const std::string &dir, const CharsetDef &def, const std::string &fileStem) {
     std::string sep = pathSeparator();
     std::ostringstream decl, body;
     decl << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<!DOCTYPE charset [\r\n";
     auto declare = [&](const std::string &file) {
         decl << "  <!ENTITY " << entityFor(file) << " SYSTEM \"" << file << "\">\r\n";
     };
-    body << "<charset>\r\n  <name>" << spec.name << "</name>\r\n";
-    if (!spec.constRule.empty() || !spec.destRule.empty())
-        body << "  <rule construle=\"" << spec.constRule << "\" destrule=\"" << spec.destRule
+    body << "<charset>\r\n  <name>" << def.name << "</name>\r\n";
+    if (!def.constRule.empty() || !def.destRule.empty())
+        body << "  <rule construle=\"" << def.constRule << "\" destrule=\"" << def.destRule
              << "\"/>\r\n";
-    for (const CodeSetSpec &set : spec.sets) {
+    for (const CodeSetDef &set : def.sets) {
         std::string setFile = setFileName(set);
         declare(setFile);
         writeUtf16(dir + sep + setFile, codeSetXml(set));
@@ -219,7 +219,7 @@ void writeCharset(const std::string &dir, const CharsetSpec &spec, const std::st
     }
     body << "</charset>\r\n";
     decl << "]>\r\n";
-    std::string stem = fileStem.empty() ? lowerName(spec.name) : fileStem;
+    std::string stem = fileStem.empty() ? lowerName(def.name) : fileStem;
     writeUtf16(dir + sep + stem + ".xml", decl.str() + body.str());
 }
 

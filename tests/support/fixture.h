@@ -58,7 +58,7 @@ struct DsTable {
 };
 
 // One code set of a charset.
-struct CodeSetSpec {
+struct CodeSetDef {
     std::string name;         // e.g. "jis_x0208-1990"
     int kind = 1;             // 1 base, 2 difference, 3 user-defined
     int byteNum = 2;
@@ -69,17 +69,17 @@ struct CodeSetSpec {
     std::vector<DsTable> dsTables;
 };
 
-struct CharsetSpec {
+struct CharsetDef {
     std::string name;         // e.g. "shift_jis"
     std::string constRule;    // e.g. "constShift_JIS"; both empty: no rule element
     std::string destRule;
-    std::vector<CodeSetSpec> sets;  // in rule-file order; a user-defined set must come last
+    std::vector<CodeSetDef> sets;  // in rule-file order; a user-defined set must come last
 };
 
 // Writes the rule file "<fileStem>.xml", one code-set file per set and the
 // table files into dir. File names are derived from the names given, so two
 // charsets that share a code set share its files.
-void writeCharset(const std::string &dir, const CharsetSpec &spec, const std::string &fileStem = "");
+void writeCharset(const std::string &dir, const CharsetDef &def, const std::string &fileStem = "");
 
 // Text of a table file: one "code codepoint" pair per line, in hex, inside
 // a <table> element, ending in a line end.
