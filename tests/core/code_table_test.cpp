@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LunZAV43.h"
+#include "charset_dir_test.h"
 #include "charset/model.h"
 #include "charset/xml.h"
 #include "fixture.h"
@@ -61,15 +62,7 @@ Pairs manyPairs(std::uint32_t n) {
     return p;
 }
 
-class CodeTables : public ::testing::Test {
-protected:
-    void SetUp() override {
-        frameResetForTesting();
-        ZAV_setCharsetPath(dir.path().c_str());
-    }
-    void TearDown() override { frameResetForTesting(); }
-    fixture::TempDir dir;
-};
+class CodeTables : public FreshCharsetDir {};
 
 TEST_F(CodeTables, SixteenByteCacheSharedByBothDirections) {
     fixture::writeUtf16(dir.file("kanji.txt"), "<table>\r\n2121 3000\r\n2122 3001\r\n</table>");

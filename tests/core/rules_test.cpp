@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LunZAV43.h"
+#include "charset_dir_test.h"
 #include "charset/model.h"
 #include "charset/rules.h"
 #include "fixture.h"
@@ -93,15 +94,7 @@ std::vector<std::int32_t> registeredSets() { return ids(ruleStore().codeSets); }
 
 Charset *charsetWithId(std::int32_t id) { return findById<Charset>(ruleStore().charsets, id); }
 
-class RuleLoading : public ::testing::Test {
-protected:
-    void SetUp() override {
-        frameResetForTesting();
-        ZAV_setCharsetPath(dir.path().c_str());
-    }
-    void TearDown() override { frameResetForTesting(); }
-    fixture::TempDir dir;
-};
+class RuleLoading : public FreshCharsetDir {};
 
 TEST_F(RuleLoading, WorkedExample) {
     writeFiles(dir, workedExample());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LunZAV43.h"
+#include "charset_dir_test.h"
 #include "charset/path.h"
 #include "charset/xml.h"
 #include "fixture.h"
@@ -332,15 +333,7 @@ TEST(Path, LongPathsAreRefused) {
     EXPECT_STREQ(out, "");
 }
 
-class XmlFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        frameResetForTesting();
-        ZAV_setCharsetPath(dir.path().c_str());
-    }
-    void TearDown() override { frameResetForTesting(); }
-    fixture::TempDir dir;
-};
+class XmlFile : public FreshCharsetDir {};
 
 TEST_F(XmlFile, OpensByLowercasedNameInTheCharsetDirectory) {
     fixture::writeUtf16(dir.file("rule.xml"), kDecl16 + "<a>1</a>");
