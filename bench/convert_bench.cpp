@@ -86,6 +86,7 @@ std::size_t zavConvert(const std::string &in, const char *from, const char *to, 
 void runZav(benchmark::State &state, const std::string &in, const char *from, const char *to) {
     useShippedCharsets();
     std::vector<unsigned char> out(in.size() * 4 + 16);
+    zavConvert(in, from, to, out);  // rules and tables load once, outside the timing
     for (auto _ : state) benchmark::DoNotOptimize(zavConvert(in, from, to, out));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
 }
