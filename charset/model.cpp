@@ -126,6 +126,7 @@ CodeTable *codeTableNew(std::uint16_t entryWidth, std::uint32_t direction) {
 
 void codeTableFree(CodeTable *table) {
     if (!table) return;
+    codeTableDropIndex(table);
     if (table->pages) {
         for (std::size_t i = 0; i < table->pages->count; ++i)
             codeTablePageFree(ptrListAt<CodeTablePage>(table->pages, i));
@@ -164,8 +165,28 @@ int ruleStoreAddCharset(Charset *charset) {
     return ptrListAppend(ruleStore().charsets, charset) ? 1 : 0;
 }
 
+namespace {
+
+int fixedSetSlot(std::int32_t id) {
+    if (id >= 2001 && id <= 2011) return id - 2001;
+    if (id >= 3001 && id <= 3004) return id - 3001 + 11;
+    return -1;
+}
+
+}  // namespace
+
 int ruleStoreAddCodeSet(CodeSet *set) {
-    return ptrListAppend(ruleStore().codeSets, set) ? 1 : 0;
+    RuleStore &store = ruleStore();
+    if (!ptrListAppend(store.codeSets, set)) return 0;
+    const int slot = set ? fixedSetSlot(set->id) : -1;
+    if (slot >= 0 && !store.fixedSets[slot]) store.fixedSets[slot] = set;
+    return 1;
+}
+
+CodeSet *ruleStoreCodeSet(std::int32_t id) {
+    const int slot = fixedSetSlot(id);
+    if (slot >= 0) return ruleStore().fixedSets[slot];
+    return findById<CodeSet>(ruleStore().codeSets, id);
 }
 
 int charsetAddCodeSet(PtrList *charsetCodeSets, std::int32_t id) {
@@ -176,6 +197,7 @@ int charsetAddCodeSet(PtrList *charsetCodeSets, std::int32_t id) {
 
 void ruleStoreClear() {
     RuleStore &store = ruleStore();
+    for (CodeSet *&set : store.fixedSets) set = nullptr;
     if (store.charsets) {
         for (std::size_t i = 0; i < store.charsets->count; ++i)
             charsetFree(ptrListAt<Charset>(store.charsets, i));
@@ -190,8 +212,7 @@ void ruleStoreClear() {
     }
 }
 
-int codeTableEntry(const CodeTable *table, std::uint32_t key, std::uint32_t *value) {
-    if (!table || key < table->lowCode || key > table->highCode || !table->pages) return 0;
+int codeTablePageEntry(const CodeTable *table, std::uint32_t key, std::uint32_t *value) {
     for (std::size_t i = 0; i < table->pages->count; ++i) {
         const CodeTablePage *page = ptrListAt<CodeTablePage>(table->pages, i);
         if (pageCovers(page, key)) {
@@ -200,10 +221,4 @@ int codeTableEntry(const CodeTable *table, std::uint32_t key, std::uint32_t *val
         }
     }
     return 0;
-}
-
-std::uint32_t codeTableMap(const CodeTable *table, std::uint32_t key) {
-    if (!table || !table->loaded.load(std::memory_order_acquire)) return key;
-    std::uint32_t v = 0;
-    return codeTableEntry(table, key, &v) ? v : 0;
 }

@@ -44,6 +44,11 @@ struct CodeTablePage {
     unsigned char *entries;
 };
 
+struct CodeTableIndex {
+    std::uint32_t *values;   // per key from lowCode
+    std::uint64_t *covered;  // bit per key: some page covers it
+};
+
 struct CodeTable {
     std::uint32_t direction;
     std::uint16_t entryWidth;
@@ -57,6 +62,9 @@ struct CodeTable {
     // Tested without the lock, set inside it: readers that see 1 also see the pages.
     std::atomic<std::int32_t> loaded;
     std::int32_t rangeKnown;
+    // Built by the loader from the pages, lowCode to highCode: what the first
+    // covering page holds for each key. Null: lookups walk the pages.
+    CodeTableIndex *index;
 };
 
 struct CodeRange {
@@ -91,10 +99,15 @@ struct Charset {
     PtrList *dsTables;  // of PtrList of CodeTable, owned, one per base/diff set
 };
 
+// The fixed code-set ids (2001-2011, 3001-3004) that decoders ask for by id
+// on every character get a slot of their own.
+constexpr std::size_t kFixedSetSlots = 15;
+
 struct RuleStore {
     std::int32_t attachCount;
     PtrList *charsets;  // of Charset, owned
     PtrList *codeSets;  // of CodeSet, owned
+    CodeSet *fixedSets[kFixedSetSlots];  // the first set of codeSets with that id
 };
 
 // The one store of the process (frame/attach.cpp).
@@ -135,6 +148,8 @@ void codeTablePageFree(CodeTablePage *page);
 
 int ruleStoreAddCharset(Charset *charset);
 int ruleStoreAddCodeSet(CodeSet *set);
+// findById over the store's code sets, without the walk for the fixed ids.
+CodeSet *ruleStoreCodeSet(std::int32_t id);
 int charsetAddCodeSet(PtrList *charsetCodeSets, std::int32_t id);
 void ruleStoreClear();
 
@@ -142,13 +157,36 @@ void ruleStoreClear();
 // and path field of the model is cut to 259 characters this way.
 void copyName(char *dst, const char *src);
 
+// The direct index behind codeTableEntry: built once the pages are final,
+// dropped when a page changes. Building may fail quietly (too wide a range or
+// no memory); lookups give the same results either way.
+void codeTableBuildIndex(CodeTable *table);
+void codeTableDropIndex(CodeTable *table);
+
+// codeTableEntry without the index: the first page in list order that covers key.
+int codeTablePageEntry(const CodeTable *table, std::uint32_t key, std::uint32_t *value);
+
 // Entry of `key` in a loaded table: 1 and the value (possibly 0) when the key is
 // within lowCode..highCode and the first page covering it exists, else 0.
-int codeTableEntry(const CodeTable *table, std::uint32_t key, std::uint32_t *value);
+// Inline: every character of a conversion comes here at least once.
+inline int codeTableEntry(const CodeTable *table, std::uint32_t key, std::uint32_t *value) {
+    if (!table || key < table->lowCode || key > table->highCode || !table->pages) return 0;
+    if (const CodeTableIndex *index = table->index) {
+        const std::uint32_t at = key - table->lowCode;
+        if (!(index->covered[at / 64] >> (at % 64) & 1)) return 0;
+        *value = index->values[at];
+        return 1;
+    }
+    return codeTablePageEntry(table, key, value);
+}
 
 // The lookup most steps share: a table that is not loaded maps every key to
 // itself; a loaded one gives its entry, or 0 outside its pages.
-std::uint32_t codeTableMap(const CodeTable *table, std::uint32_t key);
+inline std::uint32_t codeTableMap(const CodeTable *table, std::uint32_t key) {
+    if (!table || !table->loaded.load(std::memory_order_acquire)) return key;
+    std::uint32_t v = 0;
+    return codeTableEntry(table, key, &v) ? v : 0;
+}
 
 // firstCode <= key < endCode, also for a page whose endCode wrapped past 2^32.
 inline bool pageCovers(const CodeTablePage *page, std::uint32_t key) {

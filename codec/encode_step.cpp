@@ -52,7 +52,7 @@ int sameSetOrUserDefined(CconvContext *ctx, const Charset *dst) {
 int unicodeLookup(CconvContext *ctx, const Charset *dst) {
     if (ctx->codePoint == 0 && ctx->srcCode != 0) {
         // Decoders that deliver only set and code leave the code point to us.
-        const CodeSet *src = findById<CodeSet>(ruleStore().codeSets, ctx->srcSetId);
+        const CodeSet *src = ruleStoreCodeSet(ctx->srcSetId);
         if (src) {
             std::uint32_t first = 0, second = 0;
             if (src->id == kIdJisX0213 && isCombiningCode(ctx->srcCode) &&

@@ -51,5 +51,5 @@ inline const CodeSet *sourceCodeSet(const CconvContext *ctx, std::int32_t id) {
 
 // Any registered code set with this id, or null.
 inline const CodeSet *registeredCodeSet(std::int32_t id) {
-    return findById<CodeSet>(ruleStore().codeSets, id);
+    return ruleStoreCodeSet(id);
 }

@@ -165,7 +165,9 @@ void codeTableLoad(CodeTable *table) {
     // the table stays not loaded.
     bool empty = table->lowCode == table->highCode &&
                  (table->lowCode == 0 || table->lowCode >= kNoRangeAbove);
-    if (!empty) table->loaded.store(1, std::memory_order_release);
+    if (empty) return;
+    codeTableBuildIndex(table);
+    table->loaded.store(1, std::memory_order_release);
 }
 
 int codeTableEnsureLoaded(CodeTable *table) {

@@ -4,6 +4,7 @@
 
 int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value) {
     if (!table || !table->pages) return 0;
+    codeTableDropIndex(table);  // it would no longer tell what the pages hold
     CodeTablePage *page = nullptr;
     for (std::size_t i = 0; i < table->pages->count && !page; ++i) {
         CodeTablePage *p = ptrListAt<CodeTablePage>(table->pages, i);

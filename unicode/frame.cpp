@@ -21,6 +21,18 @@ struct TagReadingScope {
 
 bool isTagCharacter(std::uint32_t raw) { return raw >= kTagFirst && raw <= kTagCancel; }
 
+// The few bytes of one encoded value: fixed-size copies, because a library
+// call per character costs more than the rest of the write.
+void putBytes(unsigned char *dst, const unsigned char *bytes, unsigned n) {
+    switch (n) {
+    case 1: dst[0] = bytes[0]; return;
+    case 2: std::memcpy(dst, bytes, 2); return;
+    case 3: std::memcpy(dst, bytes, 3); return;
+    case 4: std::memcpy(dst, bytes, 4); return;
+    default: std::memcpy(dst, bytes, n); return;
+    }
+}
+
 void deliver(CconvContext *ctx, const CodeSet *set, std::uint32_t raw, std::uint32_t codePoint) {
     ctx->srcSetId = set ? set->id : 0;
     ctx->srcSetKind = set ? set->kind : 0;
@@ -171,7 +183,7 @@ int writeUnicodeValue(CconvContext *ctx, ValueEncoder encoder, std::uint32_t val
         ctx->status = CCONV_OUTPUT_FULL;
         return 0;
     }
-    std::memcpy(ctx->output + ctx->outputPos, bytes, n);
+    putBytes(ctx->output + ctx->outputPos, bytes, n);
     ctx->outputPos += std::int32_t(n);
     countWritten(ctx, units);
     ctx->status = CCONV_WRITTEN;
@@ -187,7 +199,7 @@ int writePendingMark(CconvContext *ctx, ValueEncoder encoder) {
         ctx->status = CCONV_OUTPUT_FULL;
         return 0;
     }
-    std::memcpy(ctx->output + ctx->outputPos, bytes, n);
+    putBytes(ctx->output + ctx->outputPos, bytes, n);
     ctx->outputPos += std::int32_t(n);
     ctx->options.dstWriteMark = 0;
     if (ctx->status == CCONV_OUTPUT_FULL) ctx->status = CCONV_DECODED;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LunZAV43.h"
@@ -204,6 +205,46 @@ TEST_F(CodeTables, PathsKeepTheDirectoryPartAndLowercaseTheName) {
     Table tooLong = makeTable(longName, kToUnicode);
     EXPECT_EQ(codeTableEnsureLoaded(tooLong.get()), 0);
     EXPECT_EQ(fixture::listDir(dir.path()).size(), 2u);  // Maps and the long table file
+}
+
+TEST_F(CodeTables, LoadedLookupsMatchTheWalkOverPages) {
+    // Keys in file order make overlapping pages: [1000, 2000), then [0F00, 1F00);
+    // 1500 and 0F10 land in the page that covers them first.
+    // Pairs are (code, code point): a Unicode-to-code table is keyed by the second.
+    const std::string narrow = "2121 1000\r\n2122 0F00\r\n2123 1500\r\n2124 0F10\r\n0 2400\r\n";
+    // A range too wide for the direct index: lookups keep walking the pages.
+    const std::string wide = "0041 0041\r\n2125 50000\r\n";
+    for (const auto &[file, text, lastKey, indexed] :
+         {std::tuple{"narrow.txt", narrow, 0x2400u, true}, std::tuple{"wide.txt", wide, 0x50000u, false}}) {
+        SCOPED_TRACE(file);
+        fixture::writeUtf16(dir.file(file), text);
+        Table t = makeTable(file, kFromUnicode);
+        ASSERT_EQ(codeTableEnsureLoaded(t.get()), 1);
+        EXPECT_EQ(t->index != nullptr, indexed);
+        auto agrees = [&](const char *when) {
+            SCOPED_TRACE(when);
+            for (std::uint32_t key = 0; key <= lastKey + 0x1100; ++key) {
+                std::uint32_t viaLookup = 0xDEAD, viaWalk = 0xDEAD;
+                const int found = codeTableEntry(t.get(), key, &viaLookup);
+                const bool inRange = key >= t->lowCode && key <= t->highCode;
+                const int walked = inRange ? codeTablePageEntry(t.get(), key, &viaWalk) : 0;
+                ASSERT_EQ(found, walked) << std::hex << key;
+                if (found) {
+                    ASSERT_EQ(viaLookup, viaWalk) << std::hex << key;
+                }
+            }
+        };
+        agrees("as loaded");
+        if (indexed) {
+            EXPECT_EQ(entry(t.get(), 0x1500), 0x2123u);
+            EXPECT_EQ(entry(t.get(), 0x0F10), 0x2124u);
+        }
+        // A pair stored later changes the pages: lookups follow them.
+        ASSERT_TRUE(codeTableStore(t.get(), 0x1600, 0x2126));
+        EXPECT_EQ(t->index, nullptr);
+        EXPECT_EQ(entry(t.get(), 0x1600), 0x2126u);
+        agrees("after a store");
+    }
 }
 
 TEST_F(CodeTables, ListLookup) {
