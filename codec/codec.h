@@ -102,6 +102,9 @@ struct CombiningPair {
     std::uint32_t second;
 };
 int isCombiningPair(std::uint32_t first, std::uint32_t second);
+// Every base of the pair table lies in U+00E6..U+31F7, so a decoder need not
+// read ahead for a mark after any other character.
+constexpr bool mayStartCombiningPair(std::uint32_t first) { return first >= 0x00E6 && first <= 0x31F7; }
 int isCombiningCode(std::uint32_t code);
 int combiningCodeOf(std::uint32_t first, std::uint32_t second, std::uint32_t *code);
 int combiningPairOf(std::uint32_t code, std::uint32_t *first, std::uint32_t *second);

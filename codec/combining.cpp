@@ -17,6 +17,12 @@ constexpr std::array<CombiningPair, 26> kPairs{{
     {0x2B66, 0x02E5, 0x02E9}, {0, 0, 0},
 }};
 
+static_assert([] {
+    for (const CombiningPair &p : kPairs)
+        if (p.code != 0 && !mayStartCombiningPair(p.first)) return false;
+    return true;
+}());
+
 constexpr bool isCombiningMark(std::uint32_t cp) {
     return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
 }

@@ -79,7 +79,7 @@ void destUtf8(CconvContext *ctx) {
     }
     ctx->inputPos = start + std::int32_t(length);
     // A JIS X 0213 base and its combining mark travel as one character.
-    if (ctx->inputPos < ctx->inputSize) {
+    if (mayStartCombiningPair(raw) && ctx->inputPos < ctx->inputSize) {
         std::uint32_t mark = 0;
         unsigned markLength = 0;
         if (readSequence(ctx->input + ctx->inputPos, inputLeft(ctx), &mark, &markLength) == Sequence::kWhole &&
