@@ -167,9 +167,12 @@ int ruleStoreAddCharset(Charset *charset) {
 
 namespace {
 
+constexpr std::int32_t kStandardSets = kIdJisX0213 - kIdIso646Irv + 1;
+static_assert(kFixedSetSlots == kStandardSets + (kIdOasys2Ext - kIdWindows31jUser + 1));
+
 int fixedSetSlot(std::int32_t id) {
-    if (id >= 2001 && id <= 2011) return id - 2001;
-    if (id >= 3001 && id <= 3004) return id - 3001 + 11;
+    if (id >= kIdIso646Irv && id <= kIdJisX0213) return id - kIdIso646Irv;
+    if (id >= kIdWindows31jUser && id <= kIdOasys2Ext) return id - kIdWindows31jUser + kStandardSets;
     return -1;
 }
 
