@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "LunZAV43.h"
-#include "charset/path.h"
+#include "platform/path.h"
 #include "frame/frame.h"
 #include "frame/registry.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "charset/path.h"
+#include "platform/path.h"
 #include "frame/frame.h"
 
 namespace {

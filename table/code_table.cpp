@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "charset/path.h"
+#include "platform/path.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "charset/path.h"
+#include "platform/path.h"
 
 #include <cstring>
 
