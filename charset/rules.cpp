@@ -4,10 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "LunZAV43.h"
+#include "charset/store.h"
 #include "platform/path.h"
-#include "frame/frame.h"
-#include "frame/registry.h"
 
 namespace {
 
@@ -167,7 +165,7 @@ bool readCodeSets(XmlDocument *rule, Charset *charset, std::int32_t *afterSets) 
 
 int scanDirectory() {
     char pattern[kNameSize];
-    if (!charsetDirectory(pattern, sizeof pattern)) return 0;
+    if (!copyCharsetDirectory(pattern, sizeof pattern)) return 0;
     std::size_t dirLength = std::strlen(pattern);
     if (!pathAppend(pattern, sizeof pattern, kRulePattern)) return 0;
 
@@ -199,11 +197,11 @@ void rulesResetForTesting() {
 
 int ruleFileCount() { return rulesLoaded.load(std::memory_order_acquire) ? gRuleFileCount : 0; }
 
-extern "C" CCONV_EXPORT int CCONV_CALL cconvLoadRule(void) {
+int loadRules() {
     if (rulesLoaded.load(std::memory_order_acquire)) return gRuleFileCount > 0;
     // Applying the default takes the lock itself: never inside the scan.
-    charsetDirectory(nullptr, 0);
-    FrameLock lock;
+    applyDefaultCharsetDirectory();
+    StoreLock lock;
     std::unique_lock<std::mutex> local(gUnguardedScan, std::defer_lock);
     if (!lock.held()) local.lock();
     if (!rulesLoaded.load(std::memory_order_acquire)) {

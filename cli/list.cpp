@@ -1,15 +1,17 @@
 // cconv-list: the charsets that the library loads from a charset directory,
 // with their rules and code sets, and near matches for an unknown name.
-// It links the library's core, because the exports do not show the model.
+// It links the library's charset layer, because the exports do not show the
+// model, and makes and fills the store itself.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "LunZAV43.h"
 #include "charset/model.h"
-#include "cli/names.h"
+#include "charset/rules.h"
+#include "charset/store.h"
+#include "names.h"
 
 namespace {
 
@@ -37,13 +39,17 @@ std::string codeSetNames(const Charset *c) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (!ruleStoreOpen()) {
+        std::fprintf(stderr, "cconv: out of memory\n");
+        return 1;
+    }
     std::string near;
     bool nearWanted = false;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--charset-dir") == 0) ZAV_setCharsetPath(argv[i + 1]);
+        if (std::strcmp(argv[i], "--charset-dir") == 0) setCharsetDirectory(argv[i + 1]);
         else if (std::strcmp(argv[i], "--near") == 0) near = argv[i + 1], nearWanted = true;
     }
-    cconvLoadRule();
+    loadRules();
     std::vector<const Charset *> charsets = loadedCharsets();
 
     if (nearWanted) {
@@ -58,7 +64,7 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    const char *dir = ZAV_getCharsetPath();
+    const char *dir = charsetDirectoryText();
     if (charsets.empty()) {
         std::fprintf(stderr, "cconv: no charsets in %s\n", dir);
         return 1;

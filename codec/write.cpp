@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "codec/codec.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 
 namespace {
 

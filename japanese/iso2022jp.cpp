@@ -6,7 +6,7 @@
 
 #include "codec/codec.h"
 #include "codec/rules.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "japanese/decode_result.h"
 #include "japanese/encode.h"
 #include "japanese/euc.h"

@@ -5,15 +5,18 @@
 
 #include <cstddef>
 
-#include "charset/model.h"
+#include "LunZAV43.h"
+
+// Room for a path: 259 characters and a NUL, as every name of the library.
+constexpr std::size_t kPathSize = CCONV_NAME_SIZE;
 
 struct PlatformFind;
 
 struct PathParts {
-    char drive[kNameSize];
-    char dir[kNameSize];
-    char fname[kNameSize];
-    char ext[kNameSize];
+    char drive[kPathSize];
+    char dir[kPathSize];
+    char fname[kPathSize];
+    char ext[kPathSize];
 };
 
 // Splits path at "\" and "/" (multibyte aware) and at its last ".". A name
@@ -41,7 +44,7 @@ int pathAppend(char *dst, std::size_t dstSize, const char *src);
 struct FileSearch {
     PathParts pattern;
     PlatformFind *handle;
-    char found[kNameSize];  // bare file name of the entry last handed out
+    char found[kPathSize];  // bare file name of the entry last handed out
     int firstPending;
 };
 

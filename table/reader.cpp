@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "charset/xml.h"
 #include "table/code_table.h"
 
 namespace {

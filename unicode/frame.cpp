@@ -2,22 +2,10 @@
 #include <cstring>
 
 #include "charset/model.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "unicode/unicode.h"
 
 namespace {
-
-// Set while a language tag is being read: a U+E0001 met inside the tag is
-// handed back to the tag reader instead of starting another read, so a run
-// of them cannot nest calls without bound.
-thread_local bool tagReading = false;
-
-struct TagReadingScope {
-    TagReadingScope() { tagReading = true; }
-    ~TagReadingScope() { tagReading = false; }
-    TagReadingScope(const TagReadingScope &) = delete;
-    TagReadingScope &operator=(const TagReadingScope &) = delete;
-};
 
 bool isTagCharacter(std::uint32_t raw) { return raw >= kTagFirst && raw <= kTagCancel; }
 
@@ -42,34 +30,66 @@ void deliver(CconvContext *ctx, const CodeSet *set, std::uint32_t raw, std::uint
     ctx->status = CCONV_DECODED;
 }
 
-// Reads the tag that U+E0001 at start begins, one character at a time through
-// the source charset's own decode rule, and delivers the character after it.
-void readLanguageTag(CconvContext *ctx, std::int32_t start) {
-    const CodecEntry *rule = codecEntryOf(ctx->srcCharset->destRule);
-    if (!rule || !rule->handler) {
-        rejectCharacter(ctx, start, ctx->inputPos);
-        return;
+// Finds the source code set that holds raw and delivers the character;
+// false when no set holds it.
+bool deliverHeld(CconvContext *ctx, std::uint32_t raw) {
+    ctx->rawValue = raw;
+    const Charset *charset = ctx->srcCharset;
+    const PtrList *sets = charset ? charset->codeSets : nullptr;
+    for (std::size_t i = 0; sets && i < sets->count; ++i) {
+        const CodeSet *set = ptrListAt<const CodeSet>(sets, i);
+        if (!set) continue;
+        if (set->kind == kKindUser) {
+            if (raw >= set->eudcStart && raw - set->eudcStart < set->eudcCount) {
+                deliver(ctx, set, raw, raw - set->eudcStart + 0xE000);
+                return true;
+            }
+            continue;
+        }
+        // The table only tells membership: the character keeps its own value.
+        if (raw < 0x80 || codeTableMap(set->toUnicode, raw) != 0) {
+            deliver(ctx, set, raw, raw);
+            return true;
+        }
     }
+    return false;
+}
+
+// Delivers a character of a tag: held by a source set, or a tag character
+// that no set holds (it carries no text); false for any other character.
+bool deliverTagPart(CconvContext *ctx, std::uint32_t raw) {
+    if (deliverHeld(ctx, raw)) return true;
+    if (raw != kTagBegin && !isTagCharacter(raw)) return false;
+    deliver(ctx, nullptr, raw, 0);
+    return true;
+}
+
+// Reads the tag that U+E0001 at start begins, one value at a time through the
+// form's reader, and delivers the character after it.
+void readLanguageTag(CconvContext *ctx, std::int32_t start, UnicodeReader read) {
     std::int32_t afterBegin = ctx->inputPos;
     const std::int32_t counted = ctx->decodedCount;  // tag characters are no text
     char tag[kNameSize];
     std::size_t length = 0;
-    TagReadingScope scope;
     for (;;) {
-        ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
-        ctx->dstWidth = ctx->dstSequenceSize = 0;
-        ctx->secondCodePoint = 0;
         const std::int32_t before = ctx->inputPos;
-        rule->handler(ctx);
-        ctx->decodedCount = counted;
-        if (ctx->status != CCONV_DECODED) {
+        const UnicodeRead value = before < ctx->inputSize ? read(ctx, before) : UnicodeRead{ReadStatus::kShort, before, before, 0, 0};
+        if (value.status == ReadStatus::kShort) {
             // The input ended inside the tag: read it again once more has come.
-            if (ctx->status == CCONV_DONE) ctx->status = CCONV_NEED_INPUT;
-            // Skipping an undecodable tag skips its U+E0001, so the loop moves on.
-            ctx->inputPos = ctx->status == CCONV_INVALID_INPUT && ctx->srcSkipInvalid ? afterBegin : start;
+            ctx->inputPos = start;
+            ctx->status = CCONV_NEED_INPUT;
             return;
         }
-        const std::uint32_t raw = ctx->rawValue;
+        ctx->inputPos = value.end;
+        ctx->secondCodePoint = value.mark;
+        if (value.status == ReadStatus::kBroken || !deliverTagPart(ctx, value.raw)) {
+            // Skipping an undecodable tag skips its U+E0001, so the loop moves on.
+            ctx->inputPos = ctx->srcSkipInvalid ? afterBegin : start;
+            ctx->status = CCONV_INVALID_INPUT;
+            return;
+        }
+        ctx->decodedCount = counted;
+        const std::uint32_t raw = value.raw;
         if (raw == kTagBegin) {
             // A tag begun again replaces the one so far, which stays passed
             // over even when the input ends inside the new one.
@@ -93,6 +113,19 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start) {
         else
             countDecoded(ctx);
         return;
+    }
+}
+
+// The character read from [start, inputPos) has the value raw: finds the
+// source code set that holds it (or reads a language tag) and sets the status.
+void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start, UnicodeReader read) {
+    if (deliverHeld(ctx, raw)) return;
+    if (raw == kTagBegin && ctx->srcCharset) {
+        readLanguageTag(ctx, start, read);
+    } else if (raw == kTagBegin || isTagCharacter(raw)) {
+        deliver(ctx, nullptr, raw, 0);  // no code set holds it; the encoders drop it
+    } else {
+        rejectCharacter(ctx, start, ctx->inputPos);
     }
 }
 
@@ -142,33 +175,24 @@ void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo)
     ctx->status = CCONV_INVALID_INPUT;
 }
 
-void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start) {
-    ctx->rawValue = raw;
-    const Charset *charset = ctx->srcCharset;
-    const PtrList *sets = charset ? charset->codeSets : nullptr;
-    for (std::size_t i = 0; sets && i < sets->count; ++i) {
-        const CodeSet *set = ptrListAt<const CodeSet>(sets, i);
-        if (!set) continue;
-        if (set->kind == kKindUser) {
-            if (raw >= set->eudcStart && raw - set->eudcStart < set->eudcCount) {
-                deliver(ctx, set, raw, raw - set->eudcStart + 0xE000);
-                return;
-            }
-            continue;
-        }
-        // The table only tells membership: the character keeps its own value.
-        if (raw < 0x80 || codeTableMap(set->toUnicode, raw) != 0) {
-            deliver(ctx, set, raw, raw);
-            return;
-        }
+void unicodeDecode(CconvContext *ctx, std::span<const ByteOrderMark> marks, UnicodeReader read) {
+    if (!unicodeDecodeFrame(ctx, marks)) return;
+    const std::int32_t pos = ctx->inputPos;
+    const UnicodeRead value = read(ctx, pos);
+    switch (value.status) {
+    case ReadStatus::kShort:
+        ctx->inputPos = pos;
+        ctx->status = CCONV_NEED_INPUT;
+        return;
+    case ReadStatus::kBroken:
+        rejectCharacter(ctx, value.start, value.end);
+        return;
+    case ReadStatus::kValue:
+        break;
     }
-    if (raw == kTagBegin && charset && !tagReading) {
-        readLanguageTag(ctx, start);
-    } else if (raw == kTagBegin || isTagCharacter(raw)) {
-        deliver(ctx, nullptr, raw, 0);  // no code set holds it; the encoders drop it
-    } else {
-        rejectCharacter(ctx, start, ctx->inputPos);
-    }
+    ctx->inputPos = value.end;
+    if (value.mark) ctx->secondCodePoint = value.mark;
+    classifyUnicode(ctx, value.raw, value.start, read);
 }
 
 int writeUnicodeValue(CconvContext *ctx, ValueEncoder encoder, std::uint32_t value) {

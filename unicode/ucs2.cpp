@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "codec/rules.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "unicode/unicode.h"
 
 namespace {

@@ -17,19 +17,14 @@ unsigned ucs4Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsi
 
 int ucs4Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, ucs4Bytes, value); }
 
+// Any 32-bit value is taken as it is: the source code sets decide what it is.
+UnicodeRead readUcs4(const CconvContext *ctx, std::int32_t pos) {
+    if (ctx->inputSize - pos < 4) return {ReadStatus::kShort, pos, pos, 0, 0};
+    return {ReadStatus::kValue, pos, pos + 4, readUnitAt(ctx->input + pos, 4, ctx->srcBigEndian != 0), 0};
+}
+
 }  // namespace
 
-// Any 32-bit value is taken as it is: the source code sets decide what it is.
-void destUcs4(CconvContext *ctx) {
-    if (!unicodeDecodeFrame(ctx, kMarks)) return;
-    const std::int32_t start = ctx->inputPos;
-    if (inputLeft(ctx) < 4) {
-        ctx->status = CCONV_NEED_INPUT;
-        return;
-    }
-    const std::uint32_t raw = readUnitAt(ctx->input + start, 4, ctx->srcBigEndian != 0);
-    ctx->inputPos = start + 4;
-    classifyUnicode(ctx, raw, start);
-}
+void destUcs4(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUcs4); }
 
 void constUcs4(CconvContext *ctx) { unicodeEncode(ctx, ucs4Bytes, ucs4Unit); }

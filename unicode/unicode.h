@@ -54,9 +54,26 @@ struct ByteOrderMark {
 // once. Gives 1 when a character is to be read at inputPos.
 int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks);
 
-// The character read from [start, inputPos) has the value raw: finds the
-// source code set that holds it (or reads a language tag) and sets the status.
-void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start);
+// One value of a form read at a position, without touching the record.
+enum class ReadStatus {
+    kShort,   // the input ends inside the value
+    kValue,   // raw is the value of [start, end)
+    kBroken,  // no value at start; a skip resumes at end
+};
+struct UnicodeRead {
+    ReadStatus status;
+    std::int32_t start;  // first byte of the value, past bytes the form passes over
+    std::int32_t end;
+    std::uint32_t raw;
+    std::uint32_t mark;  // a combining mark that travels with the value, or 0
+};
+// A form's reader of the value at pos (pos < inputSize).
+using UnicodeReader = UnicodeRead (*)(const CconvContext *ctx, std::int32_t pos);
+
+// The decode rule of UCS-4, UTF-16 and UTF-8: the frame, one value through
+// the form's reader, then the source code set that holds it. A language tag
+// is read through the same reader and delivers the character after it.
+void unicodeDecode(CconvContext *ctx, std::span<const ByteOrderMark> marks, UnicodeReader read);
 
 // Status 13 for the character at start: consumed only with srcSkipInvalid.
 void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo);

@@ -51,44 +51,36 @@ unsigned utf8Bytes(std::uint32_t value, bool, unsigned char *out, unsigned *unit
 
 int utf8Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, utf8Bytes, value); }
 
-}  // namespace
-
-void destUtf8(CconvContext *ctx) {
-    if (!unicodeDecodeFrame(ctx, kMarks)) return;
-    const std::int32_t callStart = ctx->inputPos;
-    std::int32_t start = callStart;
+UnicodeRead readUtf8(const CconvContext *ctx, std::int32_t pos) {
+    std::int32_t start = pos;
     // FE and FF never occur in UTF-8; they are passed over.
     while (start < ctx->inputSize && (ctx->input[start] == 0xFE || ctx->input[start] == 0xFF)) ++start;
-    if (start >= ctx->inputSize) {
-        ctx->status = CCONV_NEED_INPUT;
-        return;
-    }
+    if (start >= ctx->inputSize) return {ReadStatus::kShort, start, start, 0, 0};
     std::uint32_t raw = 0;
     unsigned length = 0;
     switch (readSequence(ctx->input + start, ctx->inputSize - start, &raw, &length)) {
     case Sequence::kShort:
-        ctx->inputPos = callStart;
-        ctx->status = CCONV_NEED_INPUT;
-        return;
+        return {ReadStatus::kShort, start, start, 0, 0};
     case Sequence::kBroken:
         // Only the lead byte is bad: what follows it is read again.
-        rejectCharacter(ctx, start, start + 1);
-        return;
+        return {ReadStatus::kBroken, start, start + 1, 0, 0};
     case Sequence::kWhole:
         break;
     }
-    ctx->inputPos = start + std::int32_t(length);
+    const std::int32_t end = start + std::int32_t(length);
     // A JIS X 0213 base and its combining mark travel as one character.
-    if (mayStartCombiningPair(raw) && ctx->inputPos < ctx->inputSize) {
+    if (mayStartCombiningPair(raw) && end < ctx->inputSize) {
         std::uint32_t mark = 0;
         unsigned markLength = 0;
-        if (readSequence(ctx->input + ctx->inputPos, inputLeft(ctx), &mark, &markLength) == Sequence::kWhole &&
-            isCombiningPair(raw, mark)) {
-            ctx->secondCodePoint = mark;
-            ctx->inputPos += std::int32_t(markLength);
-        }
+        if (readSequence(ctx->input + end, ctx->inputSize - end, &mark, &markLength) == Sequence::kWhole &&
+            isCombiningPair(raw, mark))
+            return {ReadStatus::kValue, start, end + std::int32_t(markLength), raw, mark};
     }
-    classifyUnicode(ctx, raw, start);
+    return {ReadStatus::kValue, start, end, raw, 0};
 }
+
+}  // namespace
+
+void destUtf8(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUtf8); }
 
 void constUtf8(CconvContext *ctx) { unicodeEncode(ctx, utf8Bytes, utf8Unit); }

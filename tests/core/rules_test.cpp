@@ -10,6 +10,7 @@
 #include "charset_dir_test.h"
 #include "charset/model.h"
 #include "charset/rules.h"
+#include "charset/store.h"
 #include "fixture.h"
 #include "frame/frame.h"
 #include "table/code_table.h"
