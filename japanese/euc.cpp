@@ -3,6 +3,7 @@
 #include "japanese/euc.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "codec/codec.h"
 #include "codec/rules.h"
@@ -78,14 +79,11 @@ int unwritable(CconvContext *ctx) {
 }  // namespace
 
 int appendBytes(CconvContext *ctx, const unsigned char *bytes, std::size_t count, OutputRoom room) {
-    const std::int64_t reserve = room == OutputRoom::KeepLastByte ? 1 : 0;
-    const std::int64_t pos = ctx->outputPos;
-    if (!ctx->output || pos < 0 || pos + std::int64_t(count) + reserve > std::int64_t(ctx->outputSize)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
-    }
-    for (std::size_t i = 0; i < count; ++i) ctx->output[pos + std::int64_t(i)] = bytes[i];
-    ctx->outputPos = std::int32_t(pos + std::int64_t(count));
+    const std::int64_t spare = room == OutputRoom::KeepLastByte ? 1 : 0;
+    unsigned char *out = reserveOutput(ctx, std::int64_t(count) + spare);
+    if (!out) return 0;
+    std::memcpy(out, bytes, count);
+    commitOutput(ctx, std::int64_t(count), 0);
     return 1;
 }
 

@@ -203,13 +203,10 @@ int writeUnicodeValue(CconvContext *ctx, ValueEncoder encoder, std::uint32_t val
         ctx->status = CCONV_UNMAPPABLE;
         return 0;
     }
-    if (!outputFits(ctx, n)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
-    }
-    putBytes(ctx->output + ctx->outputPos, bytes, n);
-    ctx->outputPos += std::int32_t(n);
-    countWritten(ctx, units);
+    unsigned char *out = reserveOutput(ctx, n);
+    if (!out) return 0;
+    putBytes(out, bytes, n);
+    commitOutput(ctx, n, units);
     ctx->status = CCONV_WRITTEN;
     return 1;
 }
@@ -219,12 +216,10 @@ int writePendingMark(CconvContext *ctx, ValueEncoder encoder) {
     unsigned char bytes[8];
     unsigned units = 0;
     const unsigned n = encoder(kByteOrderMark, ctx->options.dstBigEndian != 0, bytes, &units);
-    if (!outputFits(ctx, n)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
-    }
-    putBytes(ctx->output + ctx->outputPos, bytes, n);
-    ctx->outputPos += std::int32_t(n);
+    unsigned char *out = reserveOutput(ctx, n);
+    if (!out) return 0;
+    putBytes(out, bytes, n);
+    commitOutput(ctx, n, 0);
     ctx->options.dstWriteMark = 0;
     if (ctx->status == CCONV_OUTPUT_FULL) ctx->status = CCONV_DECODED;
     return 1;
@@ -250,6 +245,7 @@ int languageTagStep(CconvContext *ctx, ValueEncoder encoder) {
         for (std::size_t i = 0; i < kText && ctx->currentLanguage[i]; ++i)
             run[count++] = 0xE0000 + static_cast<unsigned char>(ctx->currentLanguage[i]);
     }
+    // The whole run or nothing: its size first, then one reservation.
     const bool bigEndian = ctx->options.dstBigEndian != 0;
     std::int64_t size = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -257,11 +253,15 @@ int languageTagStep(CconvContext *ctx, ValueEncoder encoder) {
         unsigned units = 0;
         size += encoder(run[i], bigEndian, bytes, &units);
     }
-    if (!outputFits(ctx, size)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
+    unsigned char *out = reserveOutput(ctx, size);
+    if (!out) return 0;
+    unsigned written = 0;
+    for (std::size_t i = 0, at = 0; i < count; ++i) {
+        unsigned units = 0;
+        at += encoder(run[i], bigEndian, out + at, &units);
+        written += units;
     }
-    for (std::size_t i = 0; i < count; ++i) writeUnicodeValue(ctx, encoder, run[i]);
+    commitOutput(ctx, size, written);
     copyName(ctx->writtenLanguage, ctx->currentLanguage);
     return 1;
 }

@@ -64,16 +64,15 @@ int writeReference(CconvContext *ctx, std::uint32_t value) {
     char text[16];
     const int length = std::snprintf(text, sizeof text, ctx->options.referenceMode == 1 ? "&#x%X;" : "&#%u;",
                                      static_cast<unsigned>(value));
-    if (length <= 0 || !outputFits(ctx, 2 * std::int64_t(length) + 1)) {
+    unsigned char *out = length > 0 ? reserveOutput(ctx, 2 * std::int64_t(length) + 1) : nullptr;
+    if (!out) {
         ctx->status = CCONV_OUTPUT_FULL;
         return 0;
     }
     const bool bigEndian = ctx->options.dstBigEndian != 0;
-    for (int i = 0; i < length; ++i) {
-        writeUnitAt(ctx->output + ctx->outputPos, static_cast<unsigned char>(text[i]), 2, bigEndian);
-        ctx->outputPos += 2;
-        countWritten(ctx);
-    }
+    for (int i = 0; i < length; ++i)
+        writeUnitAt(out + 2 * i, static_cast<unsigned char>(text[i]), 2, bigEndian);
+    commitOutput(ctx, 2 * std::int64_t(length), unsigned(length));
     ctx->status = CCONV_WRITTEN;
     return 1;
 }
