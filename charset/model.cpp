@@ -2,12 +2,12 @@
 
 #include <new>
 
-Charset *charsetNew(const char *name, const char *constRule, const char *destRule) {
+Charset *charsetNew(const char *name, const char *encodeRuleName, const char *decodeRuleName) {
     Charset *c = new (std::nothrow) Charset{};
     if (!c) return nullptr;
     copyName(c->name, name);
-    copyName(c->constRule, constRule);
-    copyName(c->destRule, destRule);
+    copyName(c->encodeRuleName, encodeRuleName);
+    copyName(c->decodeRuleName, decodeRuleName);
     c->id = charsetIdOfCopy(c->name);
     c->codeSets = ptrListNew();
     c->dsTables = ptrListNew();

@@ -39,8 +39,8 @@ struct CodeSet {
 struct Charset {
     char name[kNameSize];
     std::int32_t id;
-    char constRule[kNameSize];
-    char destRule[kNameSize];
+    char encodeRuleName[kNameSize];  // the "construle=" of the rule file
+    char decodeRuleName[kNameSize];  // its "destrule="
     PtrList *codeSets;  // of CodeSet, references into the store
     PtrList *dsTables;  // of PtrList of CodeTable, owned, one per base/diff set
 };
@@ -59,7 +59,7 @@ struct RuleStore {
 // The one store of the process (charset/store.cpp).
 RuleStore &ruleStore();
 
-Charset *charsetNew(const char *name, const char *constRule, const char *destRule);
+Charset *charsetNew(const char *name, const char *encodeRuleName, const char *decodeRuleName);
 void charsetFree(Charset *charset);
 
 CodeSet *codeSetNew(const char *name, std::uint16_t kind, std::uint16_t byteNum);

@@ -224,15 +224,15 @@ int loadRuleFile(const char *path) {
     std::int32_t id = charsetIdOf(name);  // lowercases name
     if (charsetKnown(id)) return 1;
 
-    char constRule[kNameSize] = {}, destRule[kNameSize] = {};
+    char encodeRuleName[kNameSize] = {}, decodeRuleName[kNameSize] = {};
     if (findElement(&rule, nameEl.start, "rule", &ruleEl)) {
-        std::int32_t pastConst = 0;
-        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", constRule, &pastConst) ||
-            !quotedAfterAttr(&rule, pastConst, "destrule=", destRule, nullptr))
+        std::int32_t pastEncode = 0;
+        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", encodeRuleName, &pastEncode) ||
+            !quotedAfterAttr(&rule, pastEncode, "destrule=", decodeRuleName, nullptr))
             return 0;
     }
     if (charsetKnown(id)) return 1;
-    Charset *charset = charsetNew(name, constRule, destRule);
+    Charset *charset = charsetNew(name, encodeRuleName, decodeRuleName);
     if (!charset) return 0;
 
     std::int32_t afterSets = 0;

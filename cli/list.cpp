@@ -69,18 +69,18 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cconv: no charsets in %s\n", dir);
         return 1;
     }
-    std::size_t nameWidth = 4, destWidth = 6, constWidth = 6;
+    std::size_t nameWidth = 4, decodeWidth = 6, encodeWidth = 6;
     for (const Charset *c : charsets) {
         nameWidth = std::max(nameWidth, std::strlen(c->name));
-        destWidth = std::max(destWidth, std::strlen(c->destRule));
-        constWidth = std::max(constWidth, std::strlen(c->constRule));
+        decodeWidth = std::max(decodeWidth, std::strlen(c->decodeRuleName));
+        encodeWidth = std::max(encodeWidth, std::strlen(c->encodeRuleName));
     }
     std::printf("charset directory: %s\n", dir);
-    std::printf("%-*s  %-*s  %-*s  %s\n", int(nameWidth), "name", int(destWidth), "decode", int(constWidth),
+    std::printf("%-*s  %-*s  %-*s  %s\n", int(nameWidth), "name", int(decodeWidth), "decode", int(encodeWidth),
                 "encode", "code sets");
     for (const Charset *c : charsets)
-        std::printf("%-*s  %-*s  %-*s  %s\n", int(nameWidth), c->name, int(destWidth), c->destRule,
-                    int(constWidth), c->constRule, codeSetNames(c).c_str());
+        std::printf("%-*s  %-*s  %-*s  %s\n", int(nameWidth), c->name, int(decodeWidth), c->decodeRuleName,
+                    int(encodeWidth), c->encodeRuleName, codeSetNames(c).c_str());
     std::printf("aliases:");
     for (const cli::Alias &a : cli::aliases()) {
         std::printf(" %.*s=%.*s", int(a.name.size()), a.name.data(), int(a.charset.size()), a.charset.data());

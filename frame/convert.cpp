@@ -117,7 +117,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const
     }
     ctx->dstCharsetId = charset->id;
     ctx->dstCharset = charset;
-    ctx->encodeRule = codecEntryOf(charset->constRule);
+    ctx->encodeRule = codecEntryOf(charset->encodeRuleName);
     if (opts)
         ctx->options = *opts;
     else
@@ -141,7 +141,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const 
     }
     ctx->srcCharset = charset;
     ctx->srcCharsetId = charset->id;
-    ctx->decodeRule = codecEntryOf(charset->destRule);
+    ctx->decodeRule = codecEntryOf(charset->decodeRuleName);
     ctx->srcSetId = 0;
     ctx->srcSetKind = 0;
     ctx->inputDesignation = kIdIso646Irv;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "codec/codec.h"
-#include "codec/rules.h"
 #include "core/ids.h"
 #include "japanese/decode_result.h"
 #include "japanese/encode.h"
+#include "japanese/rules.h"
 
 namespace {
 
@@ -142,14 +142,14 @@ int eucFixWriteCode(CconvContext *ctx, std::uint32_t code) {
     }
 }
 
-void destEucJp(CconvContext *ctx) { decodePacked(ctx, kIdJisX0212); }
+void decodeEucJp(CconvContext *ctx) { decodePacked(ctx, kIdJisX0212); }
 
-void destEucJis2004(CconvContext *ctx) { decodePacked(ctx, kIdJisX0213); }
+void decodeEucJis2004(CconvContext *ctx) { decodePacked(ctx, kIdJisX0213); }
 
 // Every character is two bytes: 00 and a one-byte code, or a two-byte code
 // whose second byte's eighth bit tells "jis_x0208-1990" (set) from
 // "jis_x0212-1990" (clear).
-void destEucJpFix(CconvContext *ctx) {
+void decodeEucJpFix(CconvContext *ctx) {
     const std::int32_t start = ctx->inputPos;
     std::uint32_t b1 = 0, b2 = 0;
     if (!inputByte(ctx, start, &b1)) {
@@ -169,10 +169,10 @@ void destEucJpFix(CconvContext *ctx) {
 }
 
 // Serves both packed rows: the destination code set picks the bytes.
-void constEucJp(CconvContext *ctx) {
+void encodeEucJp(CconvContext *ctx) {
     if (japaneseEncodeLookup(ctx)) writeCode(ctx, nullptr, eucWriteCode);
 }
 
-void constEucJpFix(CconvContext *ctx) {
+void encodeEucJpFix(CconvContext *ctx) {
     if (japaneseEncodeLookup(ctx)) writeCode(ctx, nullptr, eucFixWriteCode);
 }

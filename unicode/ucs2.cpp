@@ -3,8 +3,8 @@
 // Windows-31J repertoire cannot carry.
 #include <cstdio>
 
-#include "codec/rules.h"
 #include "core/ids.h"
+#include "unicode/rules.h"
 #include "unicode/unicode.h"
 
 namespace {
@@ -84,14 +84,14 @@ int ucs2Unit(CconvContext *ctx, std::uint32_t value) {
 
 }  // namespace
 
-void destUcs2(CconvContext *ctx) {
+void decodeUcs2(CconvContext *ctx) {
     if (!unicodeDecodeFrame(ctx, kMarks)) return;
     decodeStep(ctx, nullptr);
     // Control characters that a table leaves unmapped keep their own value.
     if (ctx->status == CCONV_DECODED && ctx->codePoint == 0) ctx->codePoint = ctx->rawValue;
 }
 
-void constUcs2(CconvContext *ctx) {
+void encodeUcs2(CconvContext *ctx) {
     if (!writePendingMark(ctx, ucs2Bytes)) return;
     if (isStrayTagCharacter(ctx)) {
         ctx->status = CCONV_WRITTEN;

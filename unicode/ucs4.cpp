@@ -1,5 +1,5 @@
 // ISO-10646-UCS-4: one 32-bit unit per character, in either byte order.
-#include "codec/rules.h"
+#include "unicode/rules.h"
 #include "unicode/unicode.h"
 
 namespace {
@@ -25,6 +25,6 @@ UnicodeRead readUcs4(const CconvContext *ctx, std::int32_t pos) {
 
 }  // namespace
 
-void destUcs4(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUcs4); }
+void decodeUcs4(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUcs4); }
 
-void constUcs4(CconvContext *ctx) { unicodeEncode(ctx, ucs4Bytes, ucs4Unit); }
+void encodeUcs4(CconvContext *ctx) { unicodeEncode(ctx, ucs4Bytes, ucs4Unit); }

@@ -1,6 +1,6 @@
 // UTF-16: 16-bit units in either byte order, surrogate pairs for the
 // supplementary planes.
-#include "codec/rules.h"
+#include "unicode/rules.h"
 #include "unicode/unicode.h"
 
 namespace {
@@ -58,6 +58,6 @@ UnicodeRead readUtf16(const CconvContext *ctx, std::int32_t pos) {
 
 }  // namespace
 
-void destUtf16(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUtf16); }
+void decodeUtf16(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUtf16); }
 
-void constUtf16(CconvContext *ctx) { unicodeEncode(ctx, utf16Bytes, utf16Unit); }
+void encodeUtf16(CconvContext *ctx) { unicodeEncode(ctx, utf16Bytes, utf16Unit); }

@@ -1,5 +1,5 @@
 // UTF-8, with the historical five- and six-byte forms.
-#include "codec/rules.h"
+#include "unicode/rules.h"
 #include "unicode/unicode.h"
 
 namespace {
@@ -81,6 +81,6 @@ UnicodeRead readUtf8(const CconvContext *ctx, std::int32_t pos) {
 
 }  // namespace
 
-void destUtf8(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUtf8); }
+void decodeUtf8(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUtf8); }
 
-void constUtf8(CconvContext *ctx) { unicodeEncode(ctx, utf8Bytes, utf8Unit); }
+void encodeUtf8(CconvContext *ctx) { unicodeEncode(ctx, utf8Bytes, utf8Unit); }
