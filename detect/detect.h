@@ -13,7 +13,7 @@
 using Bytes = std::span<const unsigned char>;
 
 // The scorers and the newline pass look at no more bytes than this.
-inline constexpr std::size_t kDetectWindow = 2048;
+inline constexpr std::size_t kDetectWindow = CCONV_DETECT_WINDOW;
 
 // The host's buffer [0, size), and the part of it from position on. Both are
 // empty when the record cannot be read safely: null input, a negative
