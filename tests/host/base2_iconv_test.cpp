@@ -44,8 +44,7 @@ const char *const kAsciiRoman =
 const char *const kJisStandard =
     "one JIS X 0208 table with the JIS standard code points serves every Japanese charset";
 const char *const kX0213Python = "JIS X 0213 follows Python's euc_jis_2004 (1-1-29, 1-2-54, 1-2-55)";
-const char *const kEucSingles =
-    "the EUC forms read 00-7E as one-byte characters; glibc also passes DEL and C1 controls";
+const char *const kEucSingles = "the EUC forms have no C1 controls beside the single shifts; glibc passes them";
 const char *const kAsciiHalf = "the one-byte half is ASCII, which has no C1 controls";
 const char *const kNoYen = "EUC-JP's one-byte half is ASCII, which has no yen sign or overline";
 const char *const kX0212Tilde = "JIS X 0212 0x2237 is U+007E, as in Python's euc_jp";
@@ -92,8 +91,7 @@ const std::vector<Intended> &intended() {
         {"iso-2022-jp-2004", Dir::Encode, 0x2014, 0x2014, kX0213Python},
         {"iso-2022-jp-2004", Dir::Encode, 0xFF5F, 0xFF60, kX0213Python},
 
-        {"euc-jp", Dir::Decode, 0x7F, 0x9F, kEucSingles},
-        {"euc-jis-2004", Dir::Decode, 0x7F, 0x9F, kEucSingles},
+        {"euc-jp", Dir::Decode, 0x80, 0x9F, kEucSingles},
         {"euc-jp", Dir::Encode, 0x80, 0x9F, kEucSingles},
         {"euc-jp", Dir::Encode, 0xA5, 0xA5, kNoYen},
         {"euc-jp", Dir::Encode, 0x203E, 0x203E, kNoYen},

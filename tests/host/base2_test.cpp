@@ -53,16 +53,15 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-const Exclusion kEucDel{0x7F, "the EUC forms read one-byte characters 00-7E only"};
 const Exclusion kEsc{0x1B, "ESC begins a designation in this form"};
 
 const std::vector<Case> &cases() {
     static const std::vector<Case> all = {
         {"chinesebig5"},
         {"chinesegbk"},
-        {"euc-jis-2004", Repertoire::Tables, false, true, {kEucDel}},
-        {"euc-jp", Repertoire::Tables, false, false, {kEucDel}},
-        {"euc-jp-fix", Repertoire::Tables, false, false, {kEucDel}},
+        {"euc-jis-2004", Repertoire::Tables, false, true},
+        {"euc-jp"},
+        {"euc-jp-fix"},
         {"iso-10646-ucs-2", Repertoire::Bmp},
         {"iso-10646-ucs-4", Repertoire::AllScalars},
         {"iso-2022-jp", Repertoire::Tables, true, false, {kEsc}},
