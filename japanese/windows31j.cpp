@@ -35,13 +35,13 @@ void destWindows31j(CconvContext *ctx) {
     std::uint32_t s = 0;
     if (!sjisReadPair(ctx, &start, &s)) return;
     const std::uint32_t j = jisFromSjis(s);
-    if (j == 0) return rejectByte(ctx, start);
+    if (j == 0) return sjisRejectPair(ctx, start, s);
     for (std::int32_t id : kTwoByteChain) {
         const CodeSet *set = registeredCodeSet(id);
         if (!set) continue;
         if (const std::uint32_t cp = chainLookup(set, j)) return decodedCharacter(ctx, start, 2, set, s, j, cp);
     }
-    rejectByte(ctx, start);
+    sjisRejectPair(ctx, start, s);
 }
 
 void constWindows31j(CconvContext *ctx) {
