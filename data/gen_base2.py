@@ -530,7 +530,7 @@ DIFFERENCES = [
     "  ASCII, which has neither character.",
     "- euc-jp reads 8F A2 B7 (JIS X 0212 0x2237) as U+007E, as Python's euc_jp does; glibc gives",
     "  U+FF5E and also encodes U+FF5E there.",
-    "- The EUC forms read 00-7E as one-byte characters: DEL and the C1 controls 80-9F, which glibc",
+    "- The EUC forms read 00-7F as one-byte characters: the C1 controls 80-9F, which glibc's EUC-JP",
     "  passes through, are not read (and C1 controls are not written). The same holds for the C1",
     "  controls in chinesebig5 and koreanksc, whose one-byte half is ASCII.",
     "- jis_x0213 follows Python's euc_jis_2004: 1-1-29 is U+2015 (glibc U+2014) and 1-2-54, 1-2-55",
