@@ -9,9 +9,9 @@
 // "jis_x0201latin", A1-DF through "jis_x0201kana") are settled here, as are
 // the bytes that begin no character (80, A0, FD-FF: status 13 even at the
 // end of the input), the end of the input and a lead byte without its trail
-// byte. Returns true
-// only for a two-byte character still to be mapped: *start is its first
-// byte, *pair is (lead << 8) | trail, and nothing is consumed yet.
+// byte. Returns true only for a two-byte character still to be mapped:
+// *start is its first byte, *pair is (lead << 8) | trail, and nothing is
+// consumed yet.
 bool sjisReadPair(CconvContext *ctx, std::int32_t *start, std::uint32_t *pair);
 
 // Status 13 for the lead byte at start and the byte after it (pair is
