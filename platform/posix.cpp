@@ -31,8 +31,9 @@ struct PosixLock {
     int fd;
 };
 
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
 bool matchFold(const char *pattern, const char *name) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
     while (*pattern) {
         if (*pattern == '*') {
             while (*pattern == '*') ++pattern;
@@ -56,7 +57,6 @@ bool copyOut(const std::string &s, char *name, std::size_t nameSize) {
 }
 
 bool equalFold(const std::string &a, const char *b) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
     std::size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
         if (fold(a[i]) != fold(b[i])) return false;
