@@ -12,8 +12,12 @@
 
 namespace {
 
-constexpr std::array<std::int32_t, 4> kTwoByteChain{
-    kIdJisX0208, kIdNecExt, kIdIbmExt, kIdWindows31jUser};
+// The Windows readings of six JIS X 0208 codes (U+FF5E for the wave dash and
+// five more) come before JIS X 0208 itself, whose table keeps the JIS
+// standard's code points for every other Japanese charset. A directory
+// without that set reads the codes the JIS way.
+constexpr std::array<std::int32_t, 5> kTwoByteChain{
+    kIdJisX0208Windows, kIdJisX0208, kIdNecExt, kIdIbmExt, kIdWindows31jUser};
 
 // Code point of the JIS-form key in one set of the chain; 0 = not there.
 std::uint32_t chainLookup(const CodeSet *set, std::uint32_t key) {

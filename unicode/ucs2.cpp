@@ -29,6 +29,7 @@ bool insideWindows31j(const CconvContext *ctx) {
     case kIdJisX0201Latin:
     case kIdJisX0201Kana:
     case kIdJisX0208:
+    case kIdJisX0208Windows:
     case kIdNecExt:
     case kIdIbmExt:
         return true;
