@@ -46,6 +46,22 @@ enum CharsetIdValue : std::int32_t {
     kIdComputedBase = 4000,
 };
 
+// The identifier of a lowercase name that the fixed table does not hold: 4000
+// plus the position-weighted byte sum (unsigned, so that a long name of high
+// bytes cannot overflow).
+constexpr std::int32_t computedCharsetId(std::string_view lower) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+        sum += std::uint32_t(static_cast<unsigned char>(lower[i])) * std::uint32_t(i + 1);
+    return std::int32_t(std::uint32_t(kIdComputedBase) + sum);
+}
+
+// Code sets of the shipped directory that rules name, outside the fixed table.
+// JIS X 0201 Roman with the yen sign and overline, as ISO-2022-JP's ESC ( J.
+constexpr std::int32_t kIdJisX0201Roman = computedCharsetId("jis_x0201roman");
+// The JIS X 0208 codes that Windows reads as other code points.
+constexpr std::int32_t kIdJisX0208Windows = computedCharsetId("jis_x0208-windows");
+
 enum CodeSetKind : std::uint16_t {
     kKindBase = 1,
     kKindDiff = 2,
@@ -113,11 +129,7 @@ inline std::int32_t charsetIdOf(char *name) {
     std::string_view lower(name);
     for (const ids_detail::NameRow &row : ids_detail::kCharsetNames)
         if (row.name == lower) return row.id;
-    // Unsigned arithmetic: a long name of high bytes must not overflow a signed sum.
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < lower.size(); ++i)
-        sum += std::uint32_t(static_cast<unsigned char>(lower[i])) * std::uint32_t(i + 1);
-    return std::int32_t(std::uint32_t(kIdComputedBase) + sum);
+    return computedCharsetId(lower);
 }
 
 // The same for a name that must stay unchanged: works on a 260-byte copy.

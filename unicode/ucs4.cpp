@@ -10,6 +10,7 @@ constexpr ByteOrderMark kMarks[] = {
 };
 
 unsigned ucs4Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsigned *units) {
+    if (!isUnicodeScalar(value)) return 0;
     writeUnitAt(out, value, 4, bigEndian);
     *units = 1;
     return 4;
@@ -17,10 +18,13 @@ unsigned ucs4Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsi
 
 int ucs4Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, ucs4Bytes, value); }
 
-// Any 32-bit value is taken as it is: the source code sets decide what it is.
+// A unit is a scalar value or nothing: a surrogate code point or a value
+// above U+10FFFF is refused whole (four bytes).
 UnicodeRead readUcs4(const CconvContext *ctx, std::int32_t pos) {
     if (ctx->inputSize - pos < 4) return {ReadStatus::kShort, pos, pos, 0, 0};
-    return {ReadStatus::kValue, pos, pos + 4, readUnitAt(ctx->input + pos, 4, ctx->srcBigEndian != 0), 0};
+    const std::uint32_t raw = readUnitAt(ctx->input + pos, 4, ctx->srcBigEndian != 0);
+    if (!isUnicodeScalar(raw)) return {ReadStatus::kBroken, pos, pos + 4, 0, 0};
+    return {ReadStatus::kValue, pos, pos + 4, raw, 0};
 }
 
 }  // namespace
