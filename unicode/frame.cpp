@@ -55,10 +55,9 @@ bool deliverHeld(CconvContext *ctx, std::uint32_t raw) {
     return false;
 }
 
-// Delivers a character of a tag: held by a source set, or a tag character
-// that no set holds (it carries no text); false for any other character.
-bool deliverTagPart(CconvContext *ctx, std::uint32_t raw) {
-    if (deliverHeld(ctx, raw)) return true;
+// Delivers U+E0001 or a tag character that no source set holds: it carries
+// no text, and the encoders drop it. False for any other character.
+bool deliverUnheldTag(CconvContext *ctx, std::uint32_t raw) {
     if (raw != kTagBegin && !isTagCharacter(raw)) return false;
     deliver(ctx, nullptr, raw, 0);
     return true;
@@ -73,7 +72,8 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start, UnicodeReader read) 
     std::size_t length = 0;
     for (;;) {
         const std::int32_t before = ctx->inputPos;
-        const UnicodeRead value = before < ctx->inputSize ? read(ctx, before) : UnicodeRead{ReadStatus::kShort, before, before, 0, 0};
+        UnicodeRead value{ReadStatus::kShort, before, before, 0, 0};
+        if (before < ctx->inputSize) value = read(ctx, before);
         if (value.status == ReadStatus::kShort) {
             // The input ended inside the tag: read it again once more has come.
             ctx->inputPos = start;
@@ -82,7 +82,8 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start, UnicodeReader read) 
         }
         ctx->inputPos = value.end;
         ctx->secondCodePoint = value.mark;
-        if (value.status == ReadStatus::kBroken || !deliverTagPart(ctx, value.raw)) {
+        if (value.status == ReadStatus::kBroken ||
+            !(deliverHeld(ctx, value.raw) || deliverUnheldTag(ctx, value.raw))) {
             // Skipping an undecodable tag skips its U+E0001, so the loop moves on.
             ctx->inputPos = ctx->srcSkipInvalid ? afterBegin : start;
             ctx->status = CCONV_INVALID_INPUT;
@@ -120,13 +121,10 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start, UnicodeReader read) 
 // source code set that holds it (or reads a language tag) and sets the status.
 void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start, UnicodeReader read) {
     if (deliverHeld(ctx, raw)) return;
-    if (raw == kTagBegin && ctx->srcCharset) {
+    if (raw == kTagBegin && ctx->srcCharset)
         readLanguageTag(ctx, start, read);
-    } else if (raw == kTagBegin || isTagCharacter(raw)) {
-        deliver(ctx, nullptr, raw, 0);  // no code set holds it; the encoders drop it
-    } else {
+    else if (!deliverUnheldTag(ctx, raw))
         rejectCharacter(ctx, start, ctx->inputPos);
-    }
 }
 
 }  // namespace
