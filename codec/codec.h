@@ -81,7 +81,7 @@ inline std::int32_t inputLeft(const CconvContext *ctx) { return ctx->inputSize -
 // fit. A writer that must leave bytes free behind what it writes reserves
 // those too and commits fewer.
 inline unsigned char *reserveOutput(CconvContext *ctx, std::int64_t n) {
-    if (!ctx->output || std::int64_t(ctx->outputPos) + n > std::int64_t(ctx->outputSize)) {
+    if (std::int64_t(ctx->outputPos) + n > std::int64_t(ctx->outputSize)) {
         ctx->status = CCONV_OUTPUT_FULL;
         return nullptr;
     }

@@ -72,7 +72,7 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start, UnicodeReader read) 
     std::size_t length = 0;
     for (;;) {
         const std::int32_t before = ctx->inputPos;
-        UnicodeRead value{ReadStatus::kShort, before, before, 0, 0};
+        UnicodeRead value{ReadStatus::kShort, before, 0, 0};
         if (before < ctx->inputSize) value = read(ctx, before);
         if (value.status == ReadStatus::kShort) {
             // The input ended inside the tag: read it again once more has come.
@@ -115,16 +115,6 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start, UnicodeReader read) 
             countDecoded(ctx);
         return;
     }
-}
-
-// The character read from [start, inputPos) has the value raw: finds the
-// source code set that holds it (or reads a language tag) and sets the status.
-void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start, UnicodeReader read) {
-    if (deliverHeld(ctx, raw)) return;
-    if (raw == kTagBegin && ctx->srcCharset)
-        readLanguageTag(ctx, start, read);
-    else if (!deliverUnheldTag(ctx, raw))
-        rejectCharacter(ctx, start, ctx->inputPos);
 }
 
 }  // namespace
@@ -173,24 +163,12 @@ void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo)
     ctx->status = CCONV_INVALID_INPUT;
 }
 
-void unicodeDecode(CconvContext *ctx, std::span<const ByteOrderMark> marks, UnicodeReader read) {
-    if (!unicodeDecodeFrame(ctx, marks)) return;
-    const std::int32_t pos = ctx->inputPos;
-    const UnicodeRead value = read(ctx, pos);
-    switch (value.status) {
-    case ReadStatus::kShort:
-        ctx->inputPos = pos;
-        ctx->status = CCONV_NEED_INPUT;
-        return;
-    case ReadStatus::kBroken:
-        rejectCharacter(ctx, value.start, value.end);
-        return;
-    case ReadStatus::kValue:
-        break;
-    }
-    ctx->inputPos = value.end;
-    if (value.mark) ctx->secondCodePoint = value.mark;
-    classifyUnicode(ctx, value.raw, value.start, read);
+void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start, UnicodeReader read) {
+    if (deliverHeld(ctx, raw)) return;
+    if (raw == kTagBegin && ctx->srcCharset)
+        readLanguageTag(ctx, start, read);
+    else if (!deliverUnheldTag(ctx, raw))
+        rejectCharacter(ctx, start, ctx->inputPos);
 }
 
 int writeUnicodeValue(CconvContext *ctx, ValueEncoder encoder, std::uint32_t value) {

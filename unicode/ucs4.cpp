@@ -20,15 +20,15 @@ int ucs4Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(
 
 // A unit is a scalar value or nothing: a surrogate code point or a value
 // above U+10FFFF is refused whole (four bytes).
-UnicodeRead readUcs4(const CconvContext *ctx, std::int32_t pos) {
-    if (ctx->inputSize - pos < 4) return {ReadStatus::kShort, pos, pos, 0, 0};
+inline UnicodeRead readUcs4(const CconvContext *ctx, std::int32_t pos) {
+    if (ctx->inputSize - pos < 4) return {ReadStatus::kShort, pos, 0, 0};
     const std::uint32_t raw = readUnitAt(ctx->input + pos, 4, ctx->srcBigEndian != 0);
-    if (!isUnicodeScalar(raw)) return {ReadStatus::kBroken, pos, pos + 4, 0, 0};
-    return {ReadStatus::kValue, pos, pos + 4, raw, 0};
+    if (!isUnicodeScalar(raw)) return {ReadStatus::kBroken, pos + 4, 0, 0};
+    return {ReadStatus::kValue, pos + 4, raw, 0};
 }
 
 }  // namespace
 
-void decodeUcs4(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUcs4); }
+void decodeUcs4(CconvContext *ctx) { unicodeDecode<readUcs4>(ctx, kMarks); }
 
 void encodeUcs4(CconvContext *ctx) { unicodeEncode(ctx, ucs4Bytes, ucs4Unit); }

@@ -57,26 +57,49 @@ int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks);
 // One value of a form read at a position, without touching the record.
 enum class ReadStatus {
     kShort,   // the input ends inside the value
-    kValue,   // raw is the value of [start, end)
-    kBroken,  // no value at start; a skip resumes at end
+    kValue,   // raw is the value of [pos, end)
+    kBroken,  // no value at pos; a skip resumes at end
 };
+// Sixteen bytes, so that it comes back in registers.
 struct UnicodeRead {
     ReadStatus status;
-    std::int32_t start;  // first byte of the value, past bytes the form passes over
     std::int32_t end;
     std::uint32_t raw;
     std::uint32_t mark;  // a combining mark that travels with the value, or 0
 };
-// A form's reader of the value at pos (pos < inputSize).
+// A form's reader of the value at pos (pos < inputSize), which starts there.
 using UnicodeReader = UnicodeRead (*)(const CconvContext *ctx, std::int32_t pos);
-
-// The decode rule of UCS-4, UTF-16 and UTF-8: the frame, one value through
-// the form's reader, then the source code set that holds it. A language tag
-// is read through the same reader and delivers the character after it.
-void unicodeDecode(CconvContext *ctx, std::span<const ByteOrderMark> marks, UnicodeReader read);
 
 // Status 13 for the character at start: consumed only with srcSkipInvalid.
 void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo);
+
+// The character read from [start, inputPos) has the value raw: finds the
+// source code set that holds it and sets the status. A language tag that raw
+// begins is read through the same reader and delivers the character after it.
+void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start, UnicodeReader read);
+
+// The decode rule of UCS-4, UTF-16 and UTF-8: the frame, one value through
+// the form's reader, then the source code set that holds it. A template, so
+// that each form's reader is inlined into its rule.
+template <UnicodeReader read>
+void unicodeDecode(CconvContext *ctx, std::span<const ByteOrderMark> marks) {
+    if (!unicodeDecodeFrame(ctx, marks)) return;
+    const std::int32_t pos = ctx->inputPos;
+    const UnicodeRead value = read(ctx, pos);
+    switch (value.status) {
+    case ReadStatus::kShort:
+        ctx->status = CCONV_NEED_INPUT;
+        return;
+    case ReadStatus::kBroken:
+        rejectCharacter(ctx, pos, value.end);
+        return;
+    case ReadStatus::kValue:
+        break;
+    }
+    ctx->inputPos = value.end;
+    if (value.mark) ctx->secondCodePoint = value.mark;
+    classifyUnicode(ctx, value.raw, pos, read);
+}
 
 // ---- encoding -------------------------------------------------------------
 

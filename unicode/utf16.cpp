@@ -33,31 +33,31 @@ unsigned utf16Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, uns
 
 int utf16Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, utf16Bytes, value); }
 
-UnicodeRead readUtf16(const CconvContext *ctx, std::int32_t pos) {
+inline UnicodeRead readUtf16(const CconvContext *ctx, std::int32_t pos) {
     const bool bigEndian = ctx->srcBigEndian != 0;
     const std::int32_t left = ctx->inputSize - pos;
-    if (left < 2) return {ReadStatus::kShort, pos, pos, 0, 0};
+    if (left < 2) return {ReadStatus::kShort, pos, 0, 0};
     const std::uint32_t u1 = readUnitAt(ctx->input + pos, 2, bigEndian);
     if (!isHighSurrogate(u1) && !isLowSurrogate(u1)) {
         // A JIS X 0213 base and its combining mark travel as one character.
         if (left >= 4) {
             const std::uint32_t u2 = readUnitAt(ctx->input + pos + 2, 2, bigEndian);
-            if (isCombiningPair(u1, u2)) return {ReadStatus::kValue, pos, pos + 4, u1, u2};
+            if (isCombiningPair(u1, u2)) return {ReadStatus::kValue, pos + 4, u1, u2};
         }
-        return {ReadStatus::kValue, pos, pos + 2, u1, 0};
+        return {ReadStatus::kValue, pos + 2, u1, 0};
     }
-    if (left < 4) return {ReadStatus::kShort, pos, pos, 0, 0};
+    if (left < 4) return {ReadStatus::kShort, pos, 0, 0};
     const std::uint32_t u2 = readUnitAt(ctx->input + pos + 2, 2, bigEndian);
-    if (isHighSurrogate(u1) && isLowSurrogate(u2)) return {ReadStatus::kValue, pos, pos + 4, fromPair(u1, u2), 0};
+    if (isHighSurrogate(u1) && isLowSurrogate(u2)) return {ReadStatus::kValue, pos + 4, fromPair(u1, u2), 0};
     // A pair stored the wrong way round still names its character.
-    if (isLowSurrogate(u1) && isHighSurrogate(u2)) return {ReadStatus::kValue, pos, pos + 4, fromPair(u2, u1), 0};
+    if (isLowSurrogate(u1) && isHighSurrogate(u2)) return {ReadStatus::kValue, pos + 4, fromPair(u2, u1), 0};
     // A surrogate without its partner: only this unit is bad, the next one
     // starts the next character.
-    return {ReadStatus::kBroken, pos, pos + 2, 0, 0};
+    return {ReadStatus::kBroken, pos + 2, 0, 0};
 }
 
 }  // namespace
 
-void decodeUtf16(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUtf16); }
+void decodeUtf16(CconvContext *ctx) { unicodeDecode<readUtf16>(ctx, kMarks); }
 
 void encodeUtf16(CconvContext *ctx) { unicodeEncode(ctx, utf16Bytes, utf16Unit); }

@@ -82,15 +82,14 @@ unsigned utf8Bytes(std::uint32_t value, bool, unsigned char *out, unsigned *unit
 
 int utf8Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, utf8Bytes, value); }
 
-UnicodeRead readUtf8(const CconvContext *ctx, std::int32_t pos) {
-    const std::int32_t start = pos;
+inline UnicodeRead readUtf8(const CconvContext *ctx, std::int32_t start) {
     std::uint32_t raw = 0;
     unsigned length = 0;
     switch (readSequence(ctx->input + start, ctx->inputSize - start, &raw, &length)) {
     case Sequence::kShort:
-        return {ReadStatus::kShort, start, start, 0, 0};
+        return {ReadStatus::kShort, start, 0, 0};
     case Sequence::kBroken:
-        return {ReadStatus::kBroken, start, start + std::int32_t(length), 0, 0};
+        return {ReadStatus::kBroken, start + std::int32_t(length), 0, 0};
     case Sequence::kWhole:
         break;
     }
@@ -101,13 +100,13 @@ UnicodeRead readUtf8(const CconvContext *ctx, std::int32_t pos) {
         unsigned markLength = 0;
         if (readSequence(ctx->input + end, ctx->inputSize - end, &mark, &markLength) == Sequence::kWhole &&
             isCombiningPair(raw, mark))
-            return {ReadStatus::kValue, start, end + std::int32_t(markLength), raw, mark};
+            return {ReadStatus::kValue, end + std::int32_t(markLength), raw, mark};
     }
-    return {ReadStatus::kValue, start, end, raw, 0};
+    return {ReadStatus::kValue, end, raw, 0};
 }
 
 }  // namespace
 
-void decodeUtf8(CconvContext *ctx) { unicodeDecode(ctx, kMarks, readUtf8); }
+void decodeUtf8(CconvContext *ctx) { unicodeDecode<readUtf8>(ctx, kMarks); }
 
 void encodeUtf8(CconvContext *ctx) { unicodeEncode(ctx, utf8Bytes, utf8Unit); }
