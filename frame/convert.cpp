@@ -158,6 +158,9 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
         !outputValid(ctx))
         return ctx->status = CCONV_FAILURE;
     int s = ctx->status;
+    // The host says with 31 that no input follows this piece: the decode rules
+    // then hold back no character for a mark that might follow it.
+    const bool finalPiece = s == CCONV_FINAL;
     if (s != CCONV_DECODED && s != CCONV_NEED_INPUT && s != CCONV_WRITTEN && s != CCONV_OUTPUT_FULL)
         ctx->status = CCONV_WRITTEN;
     // One substitute per character: an encoder that refuses it again must not loop.
@@ -174,6 +177,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
             ctx->secondCodePoint = 0;
             substituted = false;
             std::int32_t before = ctx->inputPos;
+            if (finalPiece) ctx->status = CCONV_FINAL;
             ctx->decodeRule->handler(ctx);
             if (ctx->status == CCONV_INVALID_INPUT && ctx->srcSkipInvalid) {
                 if (ctx->inputPos <= before) ctx->inputPos = before + 1;  // always progress

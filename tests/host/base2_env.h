@@ -45,7 +45,8 @@ public:
     Session(hostlib::Library &lib, const std::string &src, const std::string &dst);
     bool bound() const { return bound_; }
     // Converts one more piece on the same context (no final call): the
-    // encoder and decoder states carry over.
+    // encoder and decoder states carry over. Each piece is a text of its own,
+    // so it is given as the final piece (status 31 after a 12).
     Result piece(std::string_view in);
     // The same into a caller's buffer, for many small pieces: the status, and
     // in *written the bytes written (the output must hold them all).
