@@ -3,6 +3,8 @@
 // library's exports.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +28,20 @@ struct Shipped {
 
     Shipped();
     std::string base2() const { return dir.file("base2"); }
+};
+
+// A test suite on one Shipped copy, made once for the whole suite.
+class ShippedSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shipped_ = new Shipped; }
+    static void TearDownTestSuite() {
+        delete shipped_;
+        shipped_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(shipped_->lib) << shipped_->error; }
+    hostlib::Library &lib() { return *shipped_->lib; }
+
+    static inline Shipped *shipped_ = nullptr;
 };
 
 // Outcome of a conversion: the status it stopped with (0 when the whole input

@@ -106,6 +106,7 @@ Run convert(const CconvContext &bound, const Host &host, const std::string &text
     Run run;
     long calls = 0;
     std::size_t finalAt = std::size_t(-1);  // where the last final piece was given
+    if (host.lastPieceFinal && !d.moreInput()) d.ctx().status = CCONV_FINAL;
     for (;;) {
         if (++calls > kMaxCalls) {
             run.stuck = true;
@@ -118,6 +119,7 @@ Run convert(const CconvContext &bound, const Host &host, const std::string &text
         } else if (s == CCONV_DONE || s == CCONV_NEED_INPUT) {
             if (d.moreInput()) {
                 d.addPiece();
+                if (host.lastPieceFinal && !d.moreInput()) d.ctx().status = CCONV_FINAL;
             } else if (s == CCONV_NEED_INPUT && finalAt != d.offset()) {
                 // No more input: give what is left as the final piece, so a
                 // character held back for a mark goes as it is.
