@@ -121,8 +121,8 @@ int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks) 
             break;
         }
         // Wait only while the bytes there can still be a mark: a short text
-        // that cannot start one, or the final piece, is read as it is.
-        if (!found && mayBecomeMark && !readingFinalPiece(ctx)) {
+        // that cannot start one is read as it is.
+        if (!found && mayBecomeMark) {
             ctx->status = CCONV_NEED_INPUT;
             return 0;
         }

@@ -20,9 +20,9 @@ namespace {
 
 using unitext::Cps;
 
-// Code points that the "narrow" sets' tables hold beside ASCII; no language
-// tag characters among them.
-const std::vector<std::uint32_t> kNarrowRepertoire = {0xE9, 0x3042, 0x1F600};
+// Code points that the "narrow" sets' tables hold beside ASCII (U+304B is a
+// base of a combining pair); no language tag characters among them.
+const std::vector<std::uint32_t> kNarrowRepertoire = {0xE9, 0x3042, 0x304B, 0x1F600};
 
 class UnicodeRules : public ::testing::Test {
 protected:
@@ -326,6 +326,30 @@ TEST_F(UnicodeRules, LanguageTagsRead) {
             const Cps done(c.in.begin(), c.in.begin() + std::ptrdiff_t(c.consumed));
             EXPECT_EQ(ctx.inputPos, std::int32_t(unitext::encode(form, done, false).size()));
             EXPECT_EQ(ctx.decodedCount, c.status == 11 ? 1 : 0);
+        }
+    }
+}
+
+// A tag read before a base at the end waits with it for a mark, and the final
+// piece reads both.
+TEST_F(UnicodeRules, TagBeforeABaseAtTheEnd) {
+    for (const char *form : {"utf-8", "utf-16", "ucs-4"}) {
+        for (bool finalPiece : {false, true}) {
+            SCOPED_TRACE(std::string(form) + (finalPiece ? " final" : ""));
+            CconvContext ctx{};
+            ConvertOptions opts{};
+            std::strcpy(opts.language, "de");
+            ASSERT_EQ(cconvInitConvert(&ctx, &opts, "ucs-4"), 0);
+            ASSERT_EQ(cconvChgCharset(&ctx, &LE, (std::string("narrow-") + form).c_str()), 0);
+            const std::string in = unitext::encode(form, join({tagOf("ja"), {0x304B}}), false);
+            ctx.input = reinterpret_cast<const unsigned char *>(in.data());
+            ctx.inputSize = std::int32_t(in.size());
+            ctx.status = finalPiece ? CCONV_FINAL : CCONV_WRITTEN;
+            ctx.decodeRule->handler(&ctx);
+            EXPECT_EQ(ctx.status, finalPiece ? 11 : 12);
+            EXPECT_EQ(ctx.codePoint, 0x304Bu);
+            EXPECT_EQ(std::string(ctx.currentLanguage), finalPiece ? "ja" : "de");
+            EXPECT_EQ(ctx.inputPos, finalPiece ? ctx.inputSize : 0);
         }
     }
 }
