@@ -68,14 +68,19 @@ bool deliverUnheldTag(CconvContext *ctx, std::uint32_t raw) {
 void readLanguageTag(CconvContext *ctx, std::int32_t start, UnicodeReader read) {
     std::int32_t afterBegin = ctx->inputPos;
     const std::int32_t counted = ctx->decodedCount;  // tag characters are no text
+    // Taken before the first delivery sets a status of its own.
+    const bool finalPiece = readingFinalPiece(ctx);
     char tag[kNameSize];
     std::size_t length = 0;
     for (;;) {
         const std::int32_t before = ctx->inputPos;
         UnicodeRead value{ReadStatus::kShort, before, 0, 0};
         if (before < ctx->inputSize) value = read(ctx, before);
-        if (value.status == ReadStatus::kShort) {
-            // The input ended inside the tag: read it again once more has come.
+        const bool baseWaits = value.status == ReadStatus::kBaseAtEnd && !finalPiece;
+        if (value.status == ReadStatus::kShort || baseWaits) {
+            // The input ended inside the tag, or on the character after it
+            // that a mark may join: read it again once more has come.
+            if (baseWaits) ctx->codePoint = value.raw;
             ctx->inputPos = start;
             ctx->status = CCONV_NEED_INPUT;
             return;

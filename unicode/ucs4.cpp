@@ -24,7 +24,9 @@ inline UnicodeRead readUcs4(const CconvContext *ctx, std::int32_t pos) {
     if (ctx->inputSize - pos < 4) return {ReadStatus::kShort, pos, 0, 0};
     const std::uint32_t raw = readUnitAt(ctx->input + pos, 4, ctx->srcBigEndian != 0);
     if (!isUnicodeScalar(raw)) return {ReadStatus::kBroken, pos + 4, 0, 0};
-    return {ReadStatus::kValue, pos + 4, raw, 0};
+    // A JIS X 0213 base and its combining mark travel as one character, as in
+    // UTF-16 and UTF-8.
+    return joinNextUnit(ctx, raw, pos + 4, 4);
 }
 
 }  // namespace

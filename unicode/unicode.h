@@ -56,9 +56,11 @@ int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks);
 
 // One value of a form read at a position, without touching the record.
 enum class ReadStatus {
-    kShort,   // the input ends inside the value
-    kValue,   // raw is the value of [pos, end)
-    kBroken,  // no value at pos; a skip resumes at end
+    kShort,      // the input ends inside the value
+    kValue,      // raw is the value of [pos, end)
+    kBaseAtEnd,  // the same, for a combining base with no whole value after
+                 // it yet: a mark in the next piece may still join it
+    kBroken,     // no value at pos; a skip resumes at end
 };
 // Sixteen bytes, so that it comes back in registers.
 struct UnicodeRead {
@@ -72,6 +74,17 @@ using UnicodeReader = UnicodeRead (*)(const CconvContext *ctx, std::int32_t pos)
 
 // Status 13 for the character at start: consumed only with srcSkipInvalid.
 void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo);
+
+// The look-ahead of the fixed-unit forms after the value raw that ends at
+// `end`: a combining mark in the next unit of n bytes joins it as its mark.
+inline UnicodeRead joinNextUnit(const CconvContext *ctx, std::uint32_t raw, std::int32_t end, unsigned n) {
+    if (!mayStartCombiningPair(raw)) return {ReadStatus::kValue, end, raw, 0};
+    if (ctx->inputSize - end < std::int32_t(n))
+        return {isCombiningBase(raw) ? ReadStatus::kBaseAtEnd : ReadStatus::kValue, end, raw, 0};
+    const std::uint32_t mark = readUnitAt(ctx->input + end, n, ctx->srcBigEndian != 0);
+    if (isCombiningPair(raw, mark)) return {ReadStatus::kValue, end + std::int32_t(n), raw, mark};
+    return {ReadStatus::kValue, end, raw, 0};
+}
 
 // The character read from [start, inputPos) has the value raw: finds the
 // source code set that holds it and sets the status. A language tag that raw
@@ -92,6 +105,13 @@ void unicodeDecode(CconvContext *ctx, std::span<const ByteOrderMark> marks) {
         return;
     case ReadStatus::kBroken:
         rejectCharacter(ctx, pos, value.end);
+        return;
+    case ReadStatus::kBaseAtEnd:
+        // Outside the final piece the base waits for the mark that may come
+        // with the next one: nothing consumed, the base in codePoint as a hint.
+        if (readingFinalPiece(ctx)) break;
+        ctx->codePoint = value.raw;
+        ctx->status = CCONV_NEED_INPUT;
         return;
     case ReadStatus::kValue:
         break;

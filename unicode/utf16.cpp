@@ -38,14 +38,8 @@ inline UnicodeRead readUtf16(const CconvContext *ctx, std::int32_t pos) {
     const std::int32_t left = ctx->inputSize - pos;
     if (left < 2) return {ReadStatus::kShort, pos, 0, 0};
     const std::uint32_t u1 = readUnitAt(ctx->input + pos, 2, bigEndian);
-    if (!isHighSurrogate(u1) && !isLowSurrogate(u1)) {
-        // A JIS X 0213 base and its combining mark travel as one character.
-        if (left >= 4) {
-            const std::uint32_t u2 = readUnitAt(ctx->input + pos + 2, 2, bigEndian);
-            if (isCombiningPair(u1, u2)) return {ReadStatus::kValue, pos + 4, u1, u2};
-        }
-        return {ReadStatus::kValue, pos + 2, u1, 0};
-    }
+    // A JIS X 0213 base and its combining mark travel as one character.
+    if (!isHighSurrogate(u1) && !isLowSurrogate(u1)) return joinNextUnit(ctx, u1, pos + 2, 2);
     if (left < 4) return {ReadStatus::kShort, pos, 0, 0};
     const std::uint32_t u2 = readUnitAt(ctx->input + pos + 2, 2, bigEndian);
     if (isHighSurrogate(u1) && isLowSurrogate(u2)) return {ReadStatus::kValue, pos + 4, fromPair(u1, u2), 0};

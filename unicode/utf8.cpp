@@ -94,13 +94,17 @@ inline UnicodeRead readUtf8(const CconvContext *ctx, std::int32_t start) {
         break;
     }
     const std::int32_t end = start + std::int32_t(length);
-    // A JIS X 0213 base and its combining mark travel as one character.
-    if (mayStartCombiningPair(raw) && end < ctx->inputSize) {
+    // A JIS X 0213 base and its combining mark travel as one character; a
+    // base whose next character is not whole yet may wait for it.
+    if (mayStartCombiningPair(raw)) {
         std::uint32_t mark = 0;
         unsigned markLength = 0;
-        if (readSequence(ctx->input + end, ctx->inputSize - end, &mark, &markLength) == Sequence::kWhole &&
-            isCombiningPair(raw, mark))
+        const Sequence next = end < ctx->inputSize
+                                  ? readSequence(ctx->input + end, ctx->inputSize - end, &mark, &markLength)
+                                  : Sequence::kShort;
+        if (next == Sequence::kWhole && isCombiningPair(raw, mark))
             return {ReadStatus::kValue, end + std::int32_t(markLength), raw, mark};
+        if (next == Sequence::kShort && isCombiningBase(raw)) return {ReadStatus::kBaseAtEnd, end, raw, 0};
     }
     return {ReadStatus::kValue, end, raw, 0};
 }
