@@ -1,5 +1,5 @@
-// The charset directory: set once per process by the host, else "base2"
-// beside the library's own file.
+// The charset directory: set once per process by the host, else the default
+// found from the environment or the library's own file.
 #include <atomic>
 #include <cstring>
 
@@ -27,18 +27,51 @@ int setCharsetDirectory(const char *path) {
 
 const char *charsetDirectoryText() { return gDirectory; }
 
+namespace {
+
+// folder + sub + separator into out when it fits; false otherwise.
+bool joinDirectory(char *out, std::size_t size, const char *folder, const char *sub) {
+    std::size_t a = std::strlen(folder), b = std::strlen(sub);
+    if (a + b + 2 > size) return false;
+    std::memcpy(out, folder, a);
+    std::memcpy(out + a, sub, b);
+    out[a + b] = kPathSeparator;
+    out[a + b + 1] = '\0';
+    return true;
+}
+
+// The default, first found: LUNZAV43_CHARSET_DIR; base2 beside the library's
+// real file (the build tree and the DLL layout); the installed charset
+// directory relative to the library's folder. Neither found: base2 beside
+// the library, so that messages name where it was looked for.
+void defaultDirectory(char *def, std::size_t size) {
+    const char *fromEnvironment = platformEnvironment("LUNZAV43_CHARSET_DIR");
+    if (fromEnvironment && *fromEnvironment && std::strlen(fromEnvironment) < size) {
+        std::memcpy(def, fromEnvironment, std::strlen(fromEnvironment) + 1);
+        return;
+    }
+    char library[kNameSize] = {};
+    // The default stays relative when the library's own path is unknown.
+    platformModuleDirectory(library, sizeof library);
+    char beside[kNameSize] = {};
+    if (!joinDirectory(beside, sizeof beside, library, kDefaultSubdirectory)) beside[0] = '\0';
+#if defined(ZAV_CHARSET_FROM_LIBRARY)
+    char installed[kNameSize] = {};
+    if (!platformIsDirectory(beside) && joinDirectory(installed, sizeof installed, library, ZAV_CHARSET_FROM_LIBRARY) &&
+        platformIsDirectory(installed)) {
+        copyName(def, installed);
+        return;
+    }
+#endif
+    copyName(def, beside);
+}
+
+}  // namespace
+
 void applyDefaultCharsetDirectory() {
     if (gDirectorySet.load(std::memory_order_acquire)) return;
     char def[kNameSize] = {};
-    platformModuleDirectory(def, sizeof def);
-    std::size_t len = std::strlen(def);
-    // "base2" and its separator: the default stays relative when the
-    // library's own path is unknown.
-    if (len + std::strlen(kDefaultSubdirectory) + 2 <= sizeof def) {
-        std::strcat(def, kDefaultSubdirectory);
-        def[len + std::strlen(kDefaultSubdirectory)] = kPathSeparator;
-        def[len + std::strlen(kDefaultSubdirectory) + 1] = '\0';
-    }
+    defaultDirectory(def, sizeof def);
     setCharsetDirectory(def);
 }
 

@@ -19,6 +19,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* LUNZAV43_VERSION_MAJOR, _MINOR, _PATCH, _STRING and _NUM of this header. */
+#include "LunZAV43Version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -25,7 +25,30 @@ void platformLockClose(PlatformLock lock);
 
 // Directory of the library's own file, with its trailing separator, into buf.
 // Returns 0 (and an empty buf) when the path cannot be had or does not fit.
+// The path is that of the real file (links resolved), so a library loaded
+// through a link in another folder gives the folder it really lives in.
 int platformModuleDirectory(char *buf, std::size_t size);
+
+// 1 when path names a directory (or a link to one).
+int platformIsDirectory(const char *path);
+
+// The value of an environment variable, null when unset; also null on POSIX
+// in a program that runs with more rights than its user's (set-user-ID).
+const char *platformEnvironment(const char *name);
+
+// The library's folder in the user's cache directory, with its trailing
+// separator: $XDG_CACHE_HOME/LunZAV43/ (only an absolute XDG_CACHE_HOME
+// counts), else $HOME/.cache/LunZAV43/; on Windows %LOCALAPPDATA%\LunZAV43\.
+// 0 (and an empty buf) when there is none or it does not fit.
+int platformUserCacheDirectory(char *buf, std::size_t size);
+
+// Creates the folder path and its missing parents, readable by this user
+// only. 1 when it is a folder now.
+int platformMakeDirectories(const char *path);
+
+// The absolute path of an existing file or folder, links resolved, into buf.
+// 0 (and an empty buf) when it does not exist or does not fit.
+int platformRealPath(const char *path, char *buf, std::size_t size);
 
 // Directory listing of a pattern such as "dir/*.xml"; the name part matches
 // case-insensitively, as on Windows. Entries are bare file names.

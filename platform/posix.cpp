@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -150,16 +151,86 @@ int platformModuleDirectory(char *buf, std::size_t size) {
     if (!buf || size == 0) return 0;
     buf[0] = '\0';
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void *>(&platformModuleDirectory), &info) || !info.dli_fname)
-        return 0;
+    if (!dladdr(reinterpret_cast<void *>(&platformModuleDirectory), &info) || !info.dli_fname) return 0;
+    const char *file = info.dli_fname;
+#if defined(__linux__)
+    // Linked into a program rather than loaded as a library, the name given
+    // is the program's argv[0], which may be relative or bare.
+    if (!std::strchr(file, '/')) file = "/proc/self/exe";
+#endif
+    // The real file, so that a library loaded through a symbolic link in
+    // another folder still finds the folder it was installed in.
+    char *real = ::realpath(file, nullptr);
+    if (!real) return 0;
     // Cut at the last separator, so a renamed library file still finds its directory.
-    const char *slash = std::strrchr(info.dli_fname, '/');
-    if (!slash) return 0;
-    std::size_t len = std::size_t(slash - info.dli_fname) + 1;
-    if (len + 1 > size) return 0;
-    std::memcpy(buf, info.dli_fname, len);
-    buf[len] = '\0';
-    return 1;
+    const char *slash = std::strrchr(real, '/');
+    std::size_t len = slash ? std::size_t(slash - real) + 1 : 0;
+    int ok = len > 0 && len + 1 <= size;
+    if (ok) {
+        std::memcpy(buf, real, len);
+        buf[len] = '\0';
+    }
+    std::free(real);
+    return ok;
+}
+
+int platformIsDirectory(const char *path) {
+    struct stat st {};
+    return path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char *platformEnvironment(const char *name) {
+#if defined(__GLIBC__)
+    // Not in programs that run with more rights than their user's.
+    return ::secure_getenv(name);
+#else
+    return std::getenv(name);
+#endif
+}
+
+namespace {
+
+bool copyText(char *buf, std::size_t size, const std::string &s) {
+    buf[0] = '\0';
+    if (s.size() + 1 > size) return false;
+    std::memcpy(buf, s.c_str(), s.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+int platformUserCacheDirectory(char *buf, std::size_t size) {
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    std::string base;
+    if (const char *xdg = platformEnvironment("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+        base = xdg;
+    else if (const char *home = platformEnvironment("HOME"); home && home[0] == '/')
+        base = std::string(home) + "/.cache";
+    else
+        return 0;
+    if (base.back() != '/') base += '/';
+    return copyText(buf, size, base + "LunZAV43/");
+}
+
+int platformMakeDirectories(const char *path) {
+    if (!path || !*path) return 0;
+    std::string partial;
+    for (const char *p = path; *p; ++p) {
+        partial += *p;
+        if ((*p == '/' && partial.size() > 1) || !p[1]) ::mkdir(partial.c_str(), 0700);
+    }
+    return platformIsDirectory(path);
+}
+
+int platformRealPath(const char *path, char *buf, std::size_t size) {
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    char *real = path ? ::realpath(path, nullptr) : nullptr;
+    if (!real) return 0;
+    bool ok = copyText(buf, size, real);
+    std::free(real);
+    return ok;
 }
 
 PlatformFind *platformFindFirst(const char *pattern, char *name, std::size_t nameSize) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mbstring.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -63,6 +64,57 @@ int platformModuleDirectory(char *buf, std::size_t size) {
     if (cut == 0 || cut + 1 > size) return 0;
     std::memcpy(buf, path, cut);
     buf[cut] = '\0';
+    return 1;
+}
+
+int platformIsDirectory(const char *path) {
+    if (!path) return 0;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+const char *platformEnvironment(const char *name) { return std::getenv(name); }
+
+int platformUserCacheDirectory(char *buf, std::size_t size) {
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    const char *local = std::getenv("LOCALAPPDATA");
+    if (!local || !*local) return 0;
+    std::size_t n = std::strlen(local);
+    const char *sub = (local[n - 1] == '\\' || local[n - 1] == '/') ? "LunZAV43\\" : "\\LunZAV43\\";
+    if (n + std::strlen(sub) + 1 > size) return 0;
+    std::memcpy(buf, local, n);
+    std::memcpy(buf + n, sub, std::strlen(sub) + 1);
+    return 1;
+}
+
+int platformMakeDirectories(const char *path) {
+    if (!path || !*path) return 0;
+    char partial[MAX_PATH] = {};
+    std::size_t n = std::strlen(path);
+    if (n >= sizeof partial) return 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        partial[i] = path[i];
+        if (IsDBCSLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < n) {
+            partial[i + 1] = path[i + 1];
+            ++i;
+            continue;
+        }
+        // Not the drive ("C:\") nor a server name's leading separators.
+        if ((path[i] == '\\' || path[i] == '/' || i + 1 == n) && i > 2) CreateDirectoryA(partial, nullptr);
+    }
+    return platformIsDirectory(path);
+}
+
+int platformRealPath(const char *path, char *buf, std::size_t size) {
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    if (!path || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
+    DWORD n = GetFullPathNameA(path, DWORD(size), buf, nullptr);
+    if (n == 0 || n >= size) {
+        buf[0] = '\0';
+        return 0;
+    }
     return 1;
 }
 

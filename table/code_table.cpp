@@ -10,6 +10,7 @@
 
 #include "platform/path.h"
 #include "platform/platform.h"
+#include "table/user_cache.h"
 
 void (*codeTableCacheRecordHookForTesting)(long records) = nullptr;
 
@@ -65,13 +66,21 @@ bool loadFromCache(CodeTable *table, const char *cachePath) {
 struct CacheWriter {
     std::FILE *file = nullptr;
     char path[kNameSize] = {};
+    char target[kNameSize] = {};  // the cache file it becomes
     long records = 0;
 
-    void open(const char *cachePath) {
+    // Beside the table file, else (a folder this user cannot write) at
+    // userCachePath when there is one, else nowhere: the load goes on without.
+    void open(const char *cachePath, const char *userCachePath) {
+        tryOpen(cachePath);
+        if (!file && userCachePath && codeTableMakeCacheFolder(userCachePath)) tryOpen(userCachePath);
+    }
+    void tryOpen(const char *cachePath) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "~%lx-%x", platformProcessId(),
                       gTempCounter.fetch_add(1, std::memory_order_relaxed));
         copyName(path, cachePath);
+        copyName(target, cachePath);
         // Without room for a temporary name the load goes on without a cache.
         if (pathAppend(path, sizeof path, suffix)) file = std::fopen(path, "wb");
     }
@@ -105,9 +114,10 @@ struct CacheWriter {
     }
 };
 
-void loadFromTableFile(CodeTable *table, const char *tablePath, const char *cachePath) {
+void loadFromTableFile(CodeTable *table, const char *tablePath, const char *cachePath,
+                       const char *userCachePath) {
     CacheWriter cache;
-    cache.open(cachePath);
+    cache.open(cachePath, userCachePath);
     TableReader reader;
     if (!tableReaderOpen(tablePath, &reader)) {
         cache.discard();  // a missing table file leaves no cache behind
@@ -126,7 +136,7 @@ void loadFromTableFile(CodeTable *table, const char *tablePath, const char *cach
     }
     if (reader.failed) complete = false;
     tableReaderClose(&reader);
-    cache.finish(complete, cachePath);
+    cache.finish(complete, cache.target);
 }
 
 }  // namespace
@@ -155,8 +165,14 @@ int codeTablePaths(const char *directory, const char *fileName, char *tablePath,
 
 void codeTableLoad(CodeTable *table, const char *directory) {
     char tablePath[kNameSize], cachePath[kNameSize];
-    if (codeTablePaths(directory, table->fileName, tablePath, cachePath) && !loadFromCache(table, cachePath))
-        loadFromTableFile(table, tablePath, cachePath);
+    if (codeTablePaths(directory, table->fileName, tablePath, cachePath)) {
+        // The cache beside the table file first; where none could be written
+        // there, the one in the user's cache directory.
+        char userCachePath[kNameSize];
+        const bool user = codeTableUserCachePath(tablePath, userCachePath) != 0;
+        if (!loadFromCache(table, cachePath) && !(user && loadFromCache(table, userCachePath)))
+            loadFromTableFile(table, tablePath, cachePath, user ? userCachePath : nullptr);
+    }
     // No pair stored (or only one, with key 0 or a key that no code reaches):
     // the table stays not loaded.
     bool empty = table->lowCode == table->highCode &&

@@ -253,7 +253,7 @@ std::vector<Case> cases() {
         {"--json alone", {"--json"}, "", "", std::string("cconv: --json goes with --detect\n") + kTryHelp, 2},
         {"--buffer-size 0", {"--buffer-size", "0"}, "", "",
          std::string("cconv: invalid value '0' for --buffer-size: expected a number of bytes from 1\n") + kTryHelp, 2},
-        {"--version", {"--version"}, "", "cconv (LunZAV43) 0.1.0\n", "", 0},
+        {"--version", {"--version"}, "", "cconv (LunZAV43) 1.0.0\n", "", 0},
         {"--progress, not a terminal", {"--progress", "-f", "sjis"}, "\x82\xa0", "あ", "", 0},
         {"grouped short options", {"-cfsjis"}, "\x82\xff" "A", "A", "", 0},
     };
