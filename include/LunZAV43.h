@@ -183,15 +183,97 @@ typedef struct CconvCheck {
  * held back then is not written, as a character cut short is not.
  */
 
+/*
+ * The calls. Common to all of them:
+ *   - Memory: the library allocates nothing that the host must free. The
+ *     records (CconvContext, CconvCheck, the option blocks) and every buffer
+ *     they point to belong to the host, which keeps them alive for as long as
+ *     it uses the record; the library keeps no pointer to them between calls.
+ *     The Charset and CodecEntry records that a bound context points to, and
+ *     the text that ZAV_getCharsetPath returns, belong to the library and live
+ *     until it is unloaded.
+ *   - Records: a CconvContext starts all zero (memset or = {0}) before the
+ *     first cconvInitConvert. Names are NUL-terminated, at most 259 bytes, and
+ *     compared ignoring ASCII case.
+ *   - Threads: every call may run on any thread. Loading the charset
+ *     directory is done once per process under a lock that all threads and
+ *     processes share; what is loaded is then only read. A CconvContext or
+ *     CconvCheck is used by one thread at a time; different records may be
+ *     used on different threads at once.
+ *   - The charset directory, chosen once per process at the first call that
+ *     needs it (cconvInitConvert, cconvLoadRule, cconvChkEncode), the first
+ *     that applies of:
+ *       1. the directory given to ZAV_setCharsetPath before that;
+ *       2. the environment variable LUNZAV43_CHARSET_DIR;
+ *       3. base2/ in the folder of the library's real file (links resolved):
+ *          the build tree, and the Windows layout of the DLL;
+ *       4. the installed charset directory relative to that folder:
+ *          ../share/LunZAV43/base2/ for a library in PREFIX/lib (Linux).
+ *     With none of them found, 3 is used, and conversions fail with status 1.
+ *   - Caches: the first load of a mapping table writes a .cmp cache beside
+ *     it; in a folder that the user cannot write, the cache goes to
+ *     $XDG_CACHE_HOME/LunZAV43/ (else ~/.cache/LunZAV43/; on Windows
+ *     %LOCALAPPDATA%\LunZAV43\). A cache that cannot be written anywhere
+ *     costs only time: the table is read from its text file again.
+ */
+
+/* The charset directory in use: the text that ZAV_setCharsetPath stored or
+ * the default chosen (see above), "" before either. The library owns the
+ * text; it never changes once it is not empty. Thread-safe. */
 CCONV_EXPORT const char *CCONV_CALL ZAV_getCharsetPath(void);
+
+/* Sets the charset directory for the rest of the process; the library copies
+ * path (at most 259 bytes). Call it before the first conversion, loading or
+ * detection call. Returns 1 when stored and for a null or empty path (which
+ * changes nothing), 0 when a directory was already set or chosen: the first
+ * one stays. Thread-safe. */
 CCONV_EXPORT int CCONV_CALL ZAV_setCharsetPath(const char *path);
+
+/* Reads the rule files ("*.xml") of the charset directory, once per process;
+ * cconvInitConvert and cconvChkEncode call it themselves. Returns 1 when
+ * charsets are loaded, 0 when the directory gave none. Thread-safe. */
 CCONV_EXPORT int CCONV_CALL cconvLoadRule(void);
+
+/* Starts a conversion to the charset dstName: clears the conversion state of
+ * ctx (from status on, keeping the host's buffers and source options),
+ * copies *opts (null: all zero) and loads the destination's tables. Returns,
+ * and leaves in ctx->status, 0 when bound and 1 when no charset has that name
+ * (or ctx is null). Call cconvChgCharset next. */
 CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOptions *opts,
                                              const char *dstName);
+
+/* Ends a conversion: gives the destination's rule its final call, in which a
+ * stateful encoding (ISO-2022-JP) writes what it still owes, such as the
+ * escape back to ASCII, at ctx->output + outputPos. Reads no input. Returns
+ * the status it leaves: 0 done (or no destination bound), 22 when the output
+ * had no room (empty it and call again), 1 when the output fields are not
+ * valid. */
 CCONV_EXPORT int CCONV_CALL cconvTermConvert(CconvContext *ctx);
+
+/* Binds the source charset srcName to a context that cconvInitConvert
+ * prepared, with *opts (null: all zero); may be called again to change the
+ * source between pieces. Loads the source's tables. Returns, and leaves in
+ * ctx->status, 0 when bound and 1 when no charset has that name. */
 CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptions *opts,
                                             const char *srcName);
+
+/* Converts ctx->input from inputPos to inputSize into ctx->output from
+ * outputPos to outputSize, advancing both positions, until one of: 0 the
+ * input is used up; 12 it ends inside a character (see "The end of the
+ * input"); 13 the bytes at inputPos cannot be decoded (skip them or stop);
+ * 22 the output is full (empty it, set outputPos, call again with status 22);
+ * 23 the character in codePoint has no code in the destination and no
+ * substitute was asked for; 1 no charsets bound or the buffer fields are out
+ * of range. Returns that status and leaves it in ctx->status, which the host
+ * leaves as it is between calls (or sets to 31 for the final piece). */
 CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx);
+
+/* Guesses the encoding of check->input from position to size: byte-order
+ * marks, an XML declaration, then scoring over at most CCONV_DETECT_WINDOW
+ * bytes. Fills the out fields of *check (encodingName, the flags, byte order,
+ * newlineKind, resultCode) and reads nothing past size. Returns 1 when it
+ * named an encoding, 0 otherwise (encodingName then empty). Thread-safe for
+ * different records. */
 CCONV_EXPORT int CCONV_CALL cconvChkEncode(CconvCheck *check);
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
