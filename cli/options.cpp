@@ -56,7 +56,7 @@ constexpr OptionDef kOptionTable[] = {
     {0, "to-endian", Arg::Required},     {0, "bom", Arg::None},
     {0, "ncr", Arg::Required},           {0, "lang", Arg::Required},
     {0, "charset-dir", Arg::Required},   {0, "progress", Arg::None},
-    {'h', "help", Arg::None},            {0, "version", Arg::None},
+    {'v', "verbose", Arg::None},         {'h', "help", Arg::None},            {0, "version", Arg::None},
     {0, "buffer-size", Arg::Required},  // for tests: buffers down to one byte
 };
 
@@ -102,6 +102,7 @@ bool apply(const OptionDef &def, const std::string &value, Options *o, std::stri
     else if (n == "to") o->to = value;
     else if (n == "output") o->output = value;
     else if (n == "list") o->list = true;
+    else if (n == "verbose") o->verbose = true;
     else if (n == "detect") o->detect = true;
     else if (n == "json") o->json = true;
     else if (n == "skip-invalid") o->skipInvalid = true;
@@ -231,6 +232,10 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
     }
     if (o->list && o->detect) {
         *error = "--list and --detect do not go together";
+        return false;
+    }
+    if (o->verbose && !o->list) {
+        *error = "-v goes with -l";
         return false;
     }
     if ((o->list || o->detect) && !o->output.empty()) {
