@@ -2,77 +2,21 @@
 // checked on its output bytes, standard error and exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cconv_run.h"
 #include "fixture.h"
-#include "hostlib.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-std::string cconvPath() { return hostlib::programDirectory() + "/cconv"; }
-std::string samples() { return std::string(ZAV_SOURCE_DIR) + "/data/samples"; }
-std::string sample(const std::string &name) { return fixture::readBytes(samples() + "/" + name); }
-
-// Runs cconv with args; standard input from in, standard error to a pseudo
-// terminal when errTerminal is set (for --progress).
-Result run(const std::vector<std::string> &args, const std::string &in = "", bool errTerminal = false) {
-    fixture::TempDir io;
-    fixture::writeBytes(io.file("in"), in);
-    std::string program = cconvPath();
-    std::vector<char *> argv{program.data()};
-    std::vector<std::string> copy = args;
-    for (auto &a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int master = -1;
-    std::string errPath = io.file("err");
-    if (errTerminal) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) || unlockpt(master)) throw std::runtime_error("no pseudo terminal");
-        errPath = ptsname(master);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, io.file("in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
-    pid_t pid;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot run " + program);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = fixture::readBytes(io.file("out"));
-    if (errTerminal) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(master, buf, sizeof buf)) > 0) r.err.append(buf, std::size_t(n));
-        close(master);
-    } else {
-        r.err = fixture::readBytes(io.file("err"));
-    }
-    return r;
-}
+using cconvtest::Result;
+using cconvtest::run;
+using cconvtest::sample;
+using cconvtest::samples;
 
 std::string replaceAll(std::string s, const std::string &from, const std::string &to) {
     for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
