@@ -231,8 +231,9 @@ Detection detectEncoding(const std::vector<unsigned char> &window, bool complete
     d.charset = resolveName(c.label).charset;
     d.units = hasWideUnits(d.charset);
     d.bigEndian = c.bigEndian;
-    // Line ends as the library counts them, in the reading chosen.
-    d.newline = std::size_t(best) == 0 ? verdict.newlineKind : first.newlineKind;
+    // Line ends as the library counts them from the start, in units where the
+    // reading has them.
+    d.newline = d.units || first.newlineKind == 0 ? verdict.newlineKind : first.newlineKind;
     return d;
 }
 
