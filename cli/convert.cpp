@@ -232,6 +232,9 @@ bool Converter::convert(Reader &reader) {
             int st = resumed >= 0 ? resumed : cconvConvert(&ctx_);
             bool afterSkip = resumed >= 0;
             resumed = -1;
+            // Bad bytes whose skipping ran into the end of a buffer go on in the next one.
+            bool sameStretch = midSkip_;
+            if (!afterSkip) midSkip_ = false;
             if (st == CCONV_OUTPUT_FULL && afterSkip) continue;  // the next character waits: write it
             if (st == CCONV_OUTPUT_FULL) {
                 if (ctx_.outputPos == 0) {
@@ -273,7 +276,7 @@ bool Converter::convert(Reader &reader) {
                     if (!opts_.skipInvalid)
                         return failWith(reader, "incomplete character" + at(ctx_.inputPos) +
                                                     " at the end of the input (" + srcName_ + ")");
-                    ++undecodable_;
+                    if (!sameStretch) ++undecodable_;
                     have = 0;
                     base_ += std::uint64_t(ctx_.inputSize);
                     ctx_.status = CCONV_DONE;
@@ -293,8 +296,9 @@ bool Converter::convert(Reader &reader) {
             // back as unmappable with no code point: it is undecodable input.
             bool noCharacter = st == CCONV_UNMAPPABLE && ctx_.codePoint == 0 && ctx_.srcCode != 0;
             if (st == CCONV_INVALID_INPUT && opts_.skipInvalid) {
-                ++undecodable_;
+                if (!sameStretch) ++undecodable_;
                 resumed = skipUndecodable();
+                midSkip_ = resumed == CCONV_NEED_INPUT;
                 continue;
             }
             if (st == CCONV_UNMAPPABLE && opts_.skipInvalid) {

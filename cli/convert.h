@@ -65,6 +65,7 @@ private:
     std::string srcName_, dstName_;
     std::uint64_t base_ = 0;  // file offset of in_[0]
     std::uint64_t undecodable_ = 0, unencodable_ = 0;
+    bool midSkip_ = false;  // the last skip stopped at the end of the buffer
 };
 
 }  // namespace cli

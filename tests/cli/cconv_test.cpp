@@ -282,6 +282,9 @@ TEST_F(Cconv, EveryBufferSize) {
         {{"-f", "utf-8", "-t", "jis", "@T/mixed-jis.utf8"}, ""},
         {{"-f", "sjis", "@T/mixed-bad.sjis"}, jaUtf8 + "あ",
          "cconv: @T/mixed-bad.sjis: cannot decode bytes 82 FF at offset 290 (shift_jis)\n"},
+        {{"-c", "-f", "sjis", "@T/mixed-bad.sjis"}, jaUtf8 + "あafter", "cconv: -c dropped 1 undecodable byte sequence\n"},
+        {{"-c", "-f", "utf-8", "-t", "euc-jp", "@T/mixed.utf8"}, "",
+         "cconv: -c dropped 3 characters without a code in euc-jp\n"},
     };
     std::vector<int> sizes;
     for (int n = 1; n <= 24; ++n) sizes.push_back(n);
