@@ -2,7 +2,9 @@
 // checked on its output bytes, standard error and exit status.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -248,11 +250,29 @@ TEST_F(Cconv, Invocations) {
     }
 }
 
+// The long options that a text names, as in "--to-endian" or "`--json`".
+std::set<std::string> longOptions(const std::string &text) {
+    std::set<std::string> out;
+    for (std::size_t p = 0; (p = text.find("--", p)) != std::string::npos; p += 2) {
+        std::size_t e = p + 2;
+        if (e >= text.size() || !std::islower((unsigned char)text[e])) continue;
+        while (e < text.size() && (std::islower((unsigned char)text[e]) || text[e] == '-')) ++e;
+        if (e > p + 2) out.insert(text.substr(p, e - p));
+    }
+    return out;
+}
+
+// --help and the README's options table name the same options.
 TEST_F(Cconv, Help) {
     Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: cconv [OPTIONS] [FILE...]\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("--charset-dir DIR"), std::string::npos);
+    std::string readme = fixture::readBytes(std::string(ZAV_SOURCE_DIR) + "/README.md");
+    std::size_t table = readme.find("| Option | Meaning |");
+    ASSERT_NE(table, std::string::npos);
+    std::string rows = readme.substr(table, readme.find("\n\n", table) - table);
+    EXPECT_EQ(longOptions(rows), longOptions(r.out));
+    EXPECT_TRUE(longOptions(r.out).count("--skip-invalid"));
 }
 
 // Every buffer size from one byte gives the result of one large buffer: tails
