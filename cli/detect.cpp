@@ -188,8 +188,8 @@ Detection detectEncoding(const std::vector<unsigned char> &window, bool complete
             d.tried = {d.label};
             return d;
         }
-        // The library's scorers read 2 KB: start them at the line, or the
-        // unit, where the first deciding byte is.
+        // The library's scorers read CCONV_DETECT_WINDOW bytes: start them at
+        // the line, or the unit, where the first deciding byte is.
         std::size_t from = deciding;
         if (window[deciding] == 0x00) {
             from &= ~std::size_t(3);
