@@ -40,14 +40,15 @@ inline UnicodeRead readUtf16(const CconvContext *ctx, std::int32_t pos) {
     const std::uint32_t u1 = readUnitAt(ctx->input + pos, 2, bigEndian);
     // A JIS X 0213 base and its combining mark travel as one character.
     if (!isHighSurrogate(u1) && !isLowSurrogate(u1)) return joinNextUnit(ctx, u1, pos + 2, 2);
+    // A surrogate without its partner: only this unit is bad, the next one
+    // starts the next character. A low unit never starts one, so a pair stored
+    // the wrong way round is two bad units, as every strict reader has it.
+    const UnicodeRead broken{ReadStatus::kBroken, pos + 2, 0, 0};
+    if (isLowSurrogate(u1)) return broken;
     if (left < 4) return {ReadStatus::kShort, pos, 0, 0};
     const std::uint32_t u2 = readUnitAt(ctx->input + pos + 2, 2, bigEndian);
-    if (isHighSurrogate(u1) && isLowSurrogate(u2)) return {ReadStatus::kValue, pos + 4, fromPair(u1, u2), 0};
-    // A pair stored the wrong way round still names its character.
-    if (isLowSurrogate(u1) && isHighSurrogate(u2)) return {ReadStatus::kValue, pos + 4, fromPair(u2, u1), 0};
-    // A surrogate without its partner: only this unit is bad, the next one
-    // starts the next character.
-    return {ReadStatus::kBroken, pos + 2, 0, 0};
+    if (isLowSurrogate(u2)) return {ReadStatus::kValue, pos + 4, fromPair(u1, u2), 0};
+    return broken;
 }
 
 }  // namespace
