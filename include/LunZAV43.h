@@ -282,10 +282,15 @@ CCONV_EXPORT int CCONV_CALL cconvChkEncode(CconvCheck *check);
 #define CCONV_ASSERT_OFFSET(type, field, off) \
     static_assert(offsetof(type, field) == (off), #type "." #field " offset")
 #define CCONV_ASSERT_SIZE(type, size) static_assert(sizeof(type) == (size), #type " size")
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define CCONV_ASSERT_OFFSET(type, field, off) \
     _Static_assert(offsetof(type, field) == (off), #type "." #field " offset")
 #define CCONV_ASSERT_SIZE(type, size) _Static_assert(sizeof(type) == (size), #type " size")
+#else
+/* C99: an array of negative size fails to compile. */
+#define CCONV_ASSERT_OFFSET(type, field, off) \
+    typedef char cconv_offset_##type##_##field[offsetof(type, field) == (off) ? 1 : -1]
+#define CCONV_ASSERT_SIZE(type, size) typedef char cconv_size_##type[sizeof(type) == (size) ? 1 : -1]
 #endif
 CCONV_ASSERT_SIZE(ConvertOptions, 288);
 CCONV_ASSERT_OFFSET(ConvertOptions, dstBigEndian, 0);
