@@ -78,7 +78,7 @@ const char *platformEnvironment(const char *name) { return std::getenv(name); }
 int platformUserCacheDirectory(char *buf, std::size_t size) {
     if (!buf || size == 0) return 0;
     buf[0] = '\0';
-    const char *local = std::getenv("LOCALAPPDATA");
+    const char *local = platformEnvironment("LOCALAPPDATA");
     if (!local || !*local) return 0;
     std::size_t n = std::strlen(local);
     const char *sub = (local[n - 1] == '\\' || local[n - 1] == '/') ? "LunZAV43\\" : "\\LunZAV43\\";

@@ -40,9 +40,15 @@ function(expect_sample what file)
   endif()
 endfunction()
 
+set(prefix ${WORK}/prefix)
+set(charsets ${prefix}/${DATADIR}/LunZAV43/base2)
+# A run as a user other than root left the charset directory without write
+# permission, so that it could not be removed.
+if(IS_DIRECTORY ${charsets})
+  file(CHMOD ${charsets} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-set(prefix ${WORK}/prefix)
 run(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
 # The layout.
@@ -144,7 +150,6 @@ file(COPY ${sample} DESTINATION ${home})
 file(CHMOD ${WORK} ${home} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE
      GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
 file(CHMOD ${WORK}/nocache PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(charsets ${prefix}/${DATADIR}/LunZAV43/base2)
 # The consumers above ran as root, which writes caches anywhere.
 file(GLOB caches ${charsets}/*.cmp)
 file(REMOVE ${caches})
@@ -160,11 +165,11 @@ if(NOT user_caches)
   message(FATAL_ERROR "no caches in ${home}/.cache/LunZAV43/")
 endif()
 file(GLOB tables ${charsets}/*.txt)
-file(CHMOD ${tables} PERMISSIONS OWNER_READ)
+run(COMMAND chmod 000 ${tables})
 run(COMMAND ${CMAKE_COMMAND} -E env HOME=${home} --unset=XDG_CACHE_HOME ${as_user} ${cconv} OUTPUT out)
 file(WRITE ${WORK}/cconv-second.txt "${out}")
 expect_sample("installed cconv, tables read from the user cache" ${WORK}/cconv-second.txt)
-file(CHMOD ${tables} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+run(COMMAND chmod 444 ${tables})
 # A cache folder that cannot be written either: converted all the same, no file left.
 run(COMMAND ${CMAKE_COMMAND} -E env HOME=${home} XDG_CACHE_HOME=${WORK}/nocache ${as_user} ${cconv} OUTPUT out)
 file(WRITE ${WORK}/cconv-nocache.txt "${out}")
