@@ -4,6 +4,9 @@
 #if !defined(_WIN32)
 #include <dirent.h>
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <link.h>
+#endif
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -151,13 +154,21 @@ int platformModuleDirectory(char *buf, std::size_t size) {
     if (!buf || size == 0) return 0;
     buf[0] = '\0';
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void *>(&platformModuleDirectory), &info) || !info.dli_fname) return 0;
-    const char *file = info.dli_fname;
-#if defined(__linux__)
-    // Linked into a program rather than loaded as a library, the name given
-    // is the program's argv[0], which may be relative or bare.
-    if (!std::strchr(file, '/')) file = "/proc/self/exe";
+    const char *file = nullptr;
+#if defined(__GLIBC__)
+    // Linked into a program rather than loaded as a library, the name that
+    // dladdr gives is the program's argv[0], which may be relative or bare:
+    // the program's own file then comes from the kernel.
+    link_map *module = nullptr;
+    if (!dladdr1(reinterpret_cast<void *>(&platformModuleDirectory), &info, reinterpret_cast<void **>(&module),
+                 RTLD_DL_LINKMAP))
+        return 0;
+    file = module && module->l_name && module->l_name[0] ? module->l_name : "/proc/self/exe";
+#else
+    if (!dladdr(reinterpret_cast<void *>(&platformModuleDirectory), &info)) return 0;
+    file = info.dli_fname;
 #endif
+    if (!file) return 0;
     // The real file, so that a library loaded through a symbolic link in
     // another folder still finds the folder it was installed in.
     char *real = ::realpath(file, nullptr);
