@@ -236,9 +236,10 @@ CCONV_EXPORT int CCONV_CALL cconvLoadRule(void);
 
 /* Starts a conversion to the charset dstName: clears the conversion state of
  * ctx (from status on, keeping the host's buffers and source options),
- * copies *opts (null: all zero) and loads the destination's tables. Returns,
- * and leaves in ctx->status, 0 when bound and 1 when no charset has that name
- * (or ctx is null). Call cconvChgCharset next. */
+ * copies *opts (null: all zero) and loads the destination's tables; opts and
+ * dstName are only read during the call. Returns, and leaves in ctx->status,
+ * 0 when bound and 1 when no charset has that name (or ctx is null). Call
+ * cconvChgCharset next. One thread at a time per ctx. */
 CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOptions *opts,
                                              const char *dstName);
 
@@ -247,13 +248,15 @@ CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOpt
  * escape back to ASCII, at ctx->output + outputPos. Reads no input. Returns
  * the status it leaves: 0 done (or no destination bound), 22 when the output
  * had no room (empty it and call again), 1 when the output fields are not
- * valid. */
+ * valid. Frees nothing: ctx may be started again with cconvInitConvert. One
+ * thread at a time per ctx. */
 CCONV_EXPORT int CCONV_CALL cconvTermConvert(CconvContext *ctx);
 
 /* Binds the source charset srcName to a context that cconvInitConvert
- * prepared, with *opts (null: all zero); may be called again to change the
- * source between pieces. Loads the source's tables. Returns, and leaves in
- * ctx->status, 0 when bound and 1 when no charset has that name. */
+ * prepared, with *opts (null: all zero; both only read during the call); may
+ * be called again to change the source between pieces. Loads the source's
+ * tables. Returns, and leaves in ctx->status, 0 when bound and 1 when no
+ * charset has that name. One thread at a time per ctx. */
 CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptions *opts,
                                             const char *srcName);
 
@@ -263,9 +266,11 @@ CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptio
  * input"); 13 the bytes at inputPos cannot be decoded (skip them or stop);
  * 22 the output is full (empty it, set outputPos, call again with status 22);
  * 23 the character in codePoint has no code in the destination and no
- * substitute was asked for; 1 no charsets bound or the buffer fields are out
- * of range. Returns that status and leaves it in ctx->status, which the host
- * leaves as it is between calls (or sets to 31 for the final piece). */
+ * substitute was asked for (or the destination lacks that too); 1 no
+ * charsets bound or the buffer fields are out of range. Returns that status and leaves it in ctx->status, which the host
+ * leaves as it is between calls (or sets to 31 for the final piece). The
+ * buffers stay the host's; the library writes only output[outputPos,
+ * outputSize). One thread at a time per ctx. */
 CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx);
 
 /* Guesses the encoding of check->input from position to size: byte-order
