@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "LunZAV43.h"
+#include "bulk/bulk.h"
 #include "charset/model.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
@@ -22,6 +23,7 @@ RuleStore &ruleStore() { return gStore; }
 
 int libraryAttach() {
     if (gStore.attachCount == 0) {
+        bulkAttach();
         gLock = platformLockCreate();
         gStore.charsets = ptrListNew();
         gStore.codeSets = ptrListNew();
@@ -41,6 +43,7 @@ void libraryDetach() {
     if (--gStore.attachCount == 0) {
         platformLockClose(gLock);
         gLock = nullptr;
+        bulkForget();  // its tables point into the charsets
         ruleStoreClear();
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LunZAV43.h"
+#include "bulk/bulk.h"
 #include "codec/codec.h"
 #include "frame/frame.h"
 #include "frame/registry.h"
@@ -165,6 +166,9 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
     for (;;) {
         if (ctx->status == CCONV_WRITTEN || ctx->status == CCONV_NEED_INPUT) {
             if (ctx->inputPos >= ctx->inputSize) return ctx->status = CCONV_DONE;
+            // A run of plain characters through the flat tables; it hands its
+            // last character to the rules below.
+            if (ctx->status == CCONV_WRITTEN) bulkRun(ctx);
             // After a 12 the previous character is already in prevRawValue (the
             // incomplete attempt cleared rawValue): a CR LF split across input
             // pieces must still fold to one line end.

@@ -1,0 +1,283 @@
+// Building the flat tables: every character form of the source is run alone
+// through the engine's own decode and encode rules on a scratch record, so
+// the tables say exactly what the engine does, derived from the loaded code
+// sets in their order and their extra tables.
+#include "bulk/plan.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/registry.h"
+
+namespace {
+
+std::atomic<Plan *> gPlans{nullptr};
+// A plan is built once per pair; a spin lock keeps a second thread from
+// building it again meanwhile (the Win32 runtime has no std::mutex).
+std::atomic_flag gBuilding = ATOMIC_FLAG_INIT;
+
+struct BuildLock {
+    BuildLock() {
+        while (gBuilding.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~BuildLock() { gBuilding.clear(std::memory_order_release); }
+    BuildLock(const BuildLock &) = delete;
+    BuildLock &operator=(const BuildLock &) = delete;
+};
+
+bool sameKey(const PlanKey &a, const PlanKey &b) {
+    return a.src == b.src && a.dst == b.dst && a.decodeRule == b.decodeRule && a.encodeRule == b.encodeRule &&
+           a.srcBigEndian == b.srcBigEndian && a.dstBigEndian == b.dstBigEndian &&
+           a.foldNewlines == b.foldNewlines && a.referenceMode == b.referenceMode;
+}
+
+PlanKey keyOf(const CconvContext *ctx) {
+    return {ctx->srcCharset,
+            ctx->dstCharset,
+            ctx->decodeRule,
+            ctx->encodeRule,
+            ctx->srcBigEndian != 0,
+            ctx->options.dstBigEndian != 0,
+            ctx->options.foldNewlines != 0,
+            ctx->options.referenceMode};
+}
+
+Plan *findPlan(const PlanKey &key) {
+    for (Plan *p = gPlans.load(std::memory_order_acquire); p; p = p->next)
+        if (sameKey(p->key, key)) return p;
+    return nullptr;
+}
+
+// The fields a rule may change for a plain character; everything else in the
+// record must come out of the scratch run as it went in.
+void resetCharacterFields(CconvContext *c, const CconvContext &from) {
+    c->input = from.input;
+    c->inputPos = from.inputPos;
+    c->inputSize = from.inputSize;
+    c->decodedCount = from.decodedCount;
+    c->output = from.output;
+    c->outputPos = from.outputPos;
+    c->outputSize = from.outputSize;
+    c->writtenCount = from.writtenCount;
+    c->status = from.status;
+    c->srcSetId = from.srcSetId;
+    c->srcSetKind = from.srcSetKind;
+    c->dstSetId = from.dstSetId;
+    c->dstSetKind = from.dstSetKind;
+    c->rawValue = from.rawValue;
+    c->srcCode = from.srcCode;
+    c->codePoint = from.codePoint;
+    c->dstCode = from.dstCode;
+    c->dstWidth = from.dstWidth;
+    c->dstSequenceSize = from.dstSequenceSize;
+    c->prevRawValue = from.prevRawValue;
+    c->secondCodePoint = from.secondCodePoint;
+}
+
+struct Simulator {
+    CconvContext base;  // the pair's bindings and options, no positions
+    SourceForm form;
+
+    explicit Simulator(const CconvContext *ctx, SourceForm f) : base{}, form(f) {
+        base.srcCharsetId = ctx->srcCharsetId;
+        base.srcCharset = ctx->srcCharset;
+        base.decodeRule = ctx->decodeRule;
+        base.dstCharsetId = ctx->dstCharsetId;
+        base.dstCharset = ctx->dstCharset;
+        base.encodeRule = ctx->encodeRule;
+        base.inputDesignation = kIdIso646Irv;
+        base.srcBigEndian = ctx->srcBigEndian;
+        base.options = ctx->options;
+        base.options.dstWriteMark = 0;
+        // The substitutes, the last fields of the record.
+        std::memcpy(&base.narrowSubstSetId, &ctx->narrowSubstSetId,
+                    sizeof(CconvContext) - offsetof(CconvContext, narrowSubstSetId));
+        base.status = CCONV_WRITTEN;
+    }
+
+    // The packed output of the n bytes as one character, or 0 when the engine
+    // does anything with them but decode them whole and write them.
+    std::uint32_t run(const unsigned char *bytes, unsigned n) const {
+        unsigned char in[8];
+        std::memcpy(in, bytes, n);
+        // Something harmless after the character: a decoder that looks ahead
+        // (for a combining mark) sees a character that joins nothing.
+        unsigned size = n;
+        if (form == SourceForm::kUtf16) {
+            in[size++] = base.srcBigEndian ? 0 : 'A';
+            in[size++] = base.srcBigEndian ? 'A' : 0;
+        } else {
+            in[size++] = 'A';
+        }
+        unsigned char out[32];
+        CconvContext c = base;
+        c.input = in;
+        c.inputSize = std::int32_t(size);
+        c.output = out;
+        c.outputSize = sizeof out;
+        // As the conversion loop prepares a decode.
+        c.prevRawValue = c.rawValue;
+        c.rawValue = c.srcCode = c.codePoint = c.dstCode = 0;
+        c.dstWidth = c.dstSequenceSize = 0;
+        c.secondCodePoint = 0;
+        c.decodeRule->handler(&c);
+        if (c.status != CCONV_DECODED || c.inputPos != std::int32_t(n) || c.decodedCount != 1 ||
+            c.secondCodePoint != 0)
+            return 0;
+        if (c.rawValue != rawValueAt(form, bytes, base.srcBigEndian != 0)) return 0;
+        // Line ends are the folding step's, not a table's.
+        if (c.options.foldNewlines && (c.rawValue == 10 || c.rawValue == 13 || c.codePoint == 0x2028 ||
+                                       c.codePoint == 0x2029))
+            return 0;
+        c.encodeRule->handler(&c);
+        if (c.status != CCONV_WRITTEN || c.outputPos < 1 || c.outputPos > 3 || c.writtenCount < 1 ||
+            c.writtenCount > 7 || c.secondCodePoint != 0)
+            return 0;
+        CconvContext rest = c;
+        resetCharacterFields(&rest, base);
+        if (std::memcmp(&rest, &base, sizeof rest) != 0) return 0;  // it changed some state
+        return pack(out, unsigned(c.outputPos), unsigned(c.writtenCount));
+    }
+};
+
+bool isLead(SourceForm form, unsigned b) {
+    if (form == SourceForm::kShiftJis) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    return b == 0x8E || b >= 0xA0;
+}
+
+unsigned utf8Of(std::uint32_t cp, unsigned char *out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<unsigned char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+// Whole-block ASCII runs need a value to pass unchanged in the output's own unit.
+void findAsciiPass(Plan *plan) {
+    const bool byteForm = plan->form == SourceForm::kShiftJis || plan->form == SourceForm::kEuc;
+    auto entry = [&](unsigned v) { return byteForm ? plan->single[v] : plan->wide[v]; };
+    auto passes = [&](unsigned v, AsciiOut out) {
+        unsigned char b[2];
+        switch (out) {
+        case AsciiOut::kByte: b[0] = static_cast<unsigned char>(v); return entry(v) == pack(b, 1, 1);
+        case AsciiOut::kUnitLe: b[0] = static_cast<unsigned char>(v), b[1] = 0; return entry(v) == pack(b, 2, 1);
+        case AsciiOut::kUnitBe: b[0] = 0, b[1] = static_cast<unsigned char>(v); return entry(v) == pack(b, 2, 1);
+        case AsciiOut::kNone: break;
+        }
+        return false;
+    };
+    AsciiPass &a = plan->ascii;
+    a = {AsciiOut::kNone, false, {0x80, 0x80, 0x80, 0x80}};
+    for (AsciiOut out : {AsciiOut::kByte, AsciiOut::kUnitLe, AsciiOut::kUnitBe}) {
+        if (!passes('A', out)) continue;
+        unsigned exceptions = 0;
+        for (unsigned v = 0x20; v <= 0x7E; ++v) {
+            if (passes(v, out)) continue;
+            if (exceptions == 4) return;  // too many to test for: no block runs
+            a.except[exceptions++] = static_cast<unsigned char>(v);
+        }
+        a.out = out;
+        a.controls = passes(9, out) && passes(10, out) && passes(13, out);
+        return;
+    }
+}
+
+Plan *build(const CconvContext *ctx, SourceForm form) {
+    Plan *plan = static_cast<Plan *>(std::calloc(1, sizeof(Plan)));
+    if (!plan) return nullptr;
+    plan->wide = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
+    if (!plan->wide) {
+        std::free(plan);
+        return nullptr;
+    }
+    plan->key = keyOf(ctx);
+    plan->form = form;
+    const Simulator sim(ctx, form);
+    if (form == SourceForm::kShiftJis || form == SourceForm::kEuc) {
+        for (unsigned b1 = 0; b1 < 256; ++b1) {
+            unsigned char bytes[2] = {static_cast<unsigned char>(b1), 0};
+            if (!isLead(form, b1)) {
+                plan->single[b1] = sim.run(bytes, 1);
+                continue;
+            }
+            plan->single[b1] = kPackedLead;
+            for (unsigned b2 = 0; b2 < 256; ++b2) {
+                bytes[1] = static_cast<unsigned char>(b2);
+                plan->wide[(b1 << 8) | b2] = sim.run(bytes, 2);
+            }
+        }
+    } else {
+        for (std::uint32_t cp = 0; cp < 0x10000; ++cp) {
+            if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are the engine's
+            unsigned char bytes[4];
+            unsigned n;
+            if (form == SourceForm::kUtf8) {
+                n = utf8Of(cp, bytes);
+            } else {
+                bytes[0] = static_cast<unsigned char>(sim.base.srcBigEndian ? cp >> 8 : cp);
+                bytes[1] = static_cast<unsigned char>(sim.base.srcBigEndian ? cp : cp >> 8);
+                n = 2;
+            }
+            plan->wide[cp] = sim.run(bytes, n);
+        }
+    }
+    findAsciiPass(plan);
+    return plan;
+}
+
+}  // namespace
+
+std::uint32_t rawValueAt(SourceForm form, const unsigned char *p, bool srcBigEndian) {
+    const std::uint32_t b = p[0];
+    switch (form) {
+    case SourceForm::kShiftJis:
+        return isLead(form, b) ? (b << 8) | p[1] : b;
+    case SourceForm::kEuc:
+        if (b >= 0xA0) return ((b & 0x7F) << 8) | (p[1] & 0x7F);
+        return b == 0x8E ? p[1] : b;
+    case SourceForm::kUtf8:
+        if (b < 0x80) return b;
+        if (b < 0xE0) return ((b & 0x1F) << 6) | (p[1] & 0x3F);
+        return ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
+    case SourceForm::kUtf16:
+        return srcBigEndian ? (b << 8) | p[1] : b | (std::uint32_t(p[1]) << 8);
+    case SourceForm::kNone:
+        break;
+    }
+    return 0;
+}
+
+const Plan *planFor(const CconvContext *ctx, SourceForm form) {
+    const PlanKey key = keyOf(ctx);
+    if (Plan *p = findPlan(key)) return p;
+    BuildLock lock;
+    if (Plan *p = findPlan(key)) return p;
+    Plan *plan = build(ctx, form);
+    if (!plan) return nullptr;
+    plan->next = gPlans.load(std::memory_order_relaxed);
+    gPlans.store(plan, std::memory_order_release);
+    return plan;
+}
+
+void plansForget() {
+    BuildLock lock;
+    Plan *p = gPlans.exchange(nullptr, std::memory_order_acq_rel);
+    while (p) {
+        Plan *next = p->next;
+        std::free(p->wide);
+        std::free(p);
+        p = next;
+    }
+}

@@ -1,0 +1,64 @@
+// The flat tables of one pair of charsets: every plain character form of the
+// source and the bytes it becomes in the destination.
+#pragma once
+
+#include <cstdint>
+
+#include "LunZAV43.h"
+#include "charset/model.h"
+#include "codec/codec.h"
+
+// The byte syntax of the source, which the kernels parse themselves.
+enum class SourceForm : std::uint8_t { kNone, kShiftJis, kEuc, kUtf8, kUtf16 };
+
+// One character's output, packed: up to three bytes in output order in the
+// low 24 bits, their count in bits 24-26 and the units the engine counts for
+// them in bits 28-30. 0: not plain.
+constexpr std::uint32_t kPackedLead = 0x80000000u;  // one-byte table: a two-byte form begins here
+inline unsigned packedLength(std::uint32_t e) { return (e >> 24) & 7; }
+inline unsigned packedUnits(std::uint32_t e) { return (e >> 28) & 7; }
+inline std::uint32_t pack(const unsigned char *bytes, unsigned n, unsigned units) {
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v |= std::uint32_t(bytes[i]) << (8 * i);
+    return v | (n << 24) | (units << 28);
+}
+
+// How ASCII looks in both forms where it passes unchanged, for whole-block runs.
+enum class AsciiOut : std::uint8_t { kNone, kByte, kUnitLe, kUnitBe };
+struct AsciiPass {
+    AsciiOut out;
+    bool controls;             // 09, 0A and 0D pass as well as 20-7E
+    unsigned char except[4];   // values of 20-7E that do not pass; 0x80 marks a free slot
+};
+
+// What selects a plan: the charsets, their rules, and the options that change
+// what a plain character becomes.
+struct PlanKey {
+    const Charset *src;
+    const Charset *dst;
+    const CodecEntry *decodeRule;
+    const CodecEntry *encodeRule;
+    bool srcBigEndian;
+    bool dstBigEndian;
+    bool foldNewlines;
+    std::int32_t referenceMode;
+};
+
+struct Plan {
+    PlanKey key;
+    SourceForm form;
+    // Byte forms: one-byte characters, or kPackedLead before a two-byte form.
+    std::uint32_t single[256];
+    // Byte forms: two-byte characters by (first << 8) | second. Unicode forms:
+    // BMP characters by code point.
+    std::uint32_t *wide;
+    AsciiPass ascii;
+    Plan *next;
+};
+
+// The raw value the engine records for the plain character at p.
+std::uint32_t rawValueAt(SourceForm form, const unsigned char *p, bool srcBigEndian);
+
+// The plan for the record's pair, built on first use; null when it cannot be had.
+const Plan *planFor(const CconvContext *ctx, SourceForm form);
+void plansForget();

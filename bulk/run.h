@@ -1,0 +1,75 @@
+// What a kernel works on, and what every kernel shares: where characters may
+// start, the last two characters it converted, and storing a packed output.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "bulk/plan.h"
+
+// Room kept free at the end of the input and of the output: a character is
+// only taken when its bytes, a look at the next character and a whole-word
+// store all fit, and the engine keeps the ends, where its own rules about
+// room and incomplete characters apply.
+constexpr std::size_t kInputSlack = 8;
+constexpr std::size_t kOutputSlack = 8;
+
+struct RunState {
+    const unsigned char *in;
+    std::size_t pos;  // next input byte
+    std::size_t end;  // a character may start before this
+    unsigned char *out;
+    std::size_t opos;  // next output byte
+    std::size_t oend;  // a character may be written from before this
+    std::uint32_t chars = 0;
+    std::uint32_t units = 0;
+    // The last character converted, which is handed back to the engine, and
+    // the input position of the one before it, whose raw value stays recorded.
+    std::size_t lastIn = 0;
+    std::size_t lastOut = 0;
+    unsigned lastUnits = 0;
+    std::size_t prevIn = 0;
+};
+
+// Writes the character's bytes; up to four bytes are stored, the slack has room.
+inline void storePacked(unsigned char *out, std::uint32_t e) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &e, 4);
+    } else {
+        out[0] = static_cast<unsigned char>(e);
+        out[1] = static_cast<unsigned char>(e >> 8);
+        out[2] = static_cast<unsigned char>(e >> 16);
+    }
+}
+
+// One character of n input bytes and packed output e converted at the current positions.
+inline void takeCharacter(RunState &r, std::size_t n, std::uint32_t e) {
+    storePacked(r.out + r.opos, e);
+    r.prevIn = r.lastIn;
+    r.lastIn = r.pos;
+    r.lastOut = r.opos;
+    r.lastUnits = packedUnits(e);
+    r.pos += n;
+    r.opos += packedLength(e);
+    r.chars += 1;
+    r.units += packedUnits(e);
+}
+
+// A block of count ASCII characters of inUnit bytes each, written outUnit bytes each.
+inline void tookAsciiBlock(RunState &r, std::size_t count, std::size_t inUnit, std::size_t outUnit) {
+    r.prevIn = count >= 2 ? r.pos + (count - 2) * inUnit : r.lastIn;
+    r.lastIn = r.pos + (count - 1) * inUnit;
+    r.lastOut = r.opos + (count - 1) * outUnit;
+    r.lastUnits = 1;
+    r.pos += count * inUnit;
+    r.opos += count * outUnit;
+    r.chars += std::uint32_t(count);
+    r.units += std::uint32_t(count);
+}
+
+// The kernels of each source form (bulk/byte_forms.cpp, bulk/unicode_forms.cpp).
+void byteFormRun(const Plan &plan, RunState &r, bool simd);
+void utf8Run(const Plan &plan, RunState &r, bool simd);
+void utf16Run(const Plan &plan, RunState &r, bool simd);

@@ -1,0 +1,86 @@
+// Kernels for UTF-8 and UTF-16 sources: BMP characters in well-formed
+// shortest form; everything else (supplementary characters, surrogates,
+// broken sequences) is left to the engine.
+#include "bulk/ascii.h"
+#include "bulk/run.h"
+
+namespace {
+
+// A character that may be the base of a combining pair; the decoders look
+// ahead for a mark after these (codec/codec.h).
+constexpr bool mayBePairBase(std::uint32_t cp) { return cp >= 0x00E6 && cp <= 0x31F7; }
+
+constexpr bool isCombiningMark(std::uint32_t cp) {
+    return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
+}
+
+// After a possible base: the next character must be whole, well formed and
+// no combining mark, so that the decoder reads the base alone.
+bool utf8FollowerPlain(const unsigned char *q) {
+    const unsigned b = q[0];
+    if (b < 0x80) return true;
+    if (b >= 0xC2 && b <= 0xDF) {
+        if ((q[1] & 0xC0) != 0x80) return false;
+        return !isCombiningMark(((b & 0x1F) << 6) | (q[1] & 0x3F));
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if ((q[1] & 0xC0) != 0x80 || (q[2] & 0xC0) != 0x80) return false;
+        return !(b == 0xE3 && q[1] == 0x82 && q[2] == 0x9A);
+    }
+    return false;
+}
+
+}  // namespace
+
+void utf8Run(const Plan &plan, RunState &r, bool simd) {
+    const std::uint32_t *wide = plan.wide;
+    const bool ascii = plan.ascii.out != AsciiOut::kNone;
+    while (r.pos < r.end && r.opos <= r.oend) {
+        const unsigned char *p = r.in + r.pos;
+        const unsigned b = p[0];
+        std::uint32_t cp;
+        std::size_t n;
+        if (b < 0x80) {
+            if (ascii && bulk_ascii::run(plan.ascii, bulk_ascii::In::kByte, r, simd)) continue;
+            cp = b;
+            n = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) break;
+            cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) break;
+            n = 3;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if ((p[1] & 0xC0) != 0x80) break;
+            cp = ((b & 0x1F) << 6) | (p[1] & 0x3F);
+            n = 2;
+        } else {
+            break;
+        }
+        const std::uint32_t e = wide[cp];
+        if (e == 0) break;
+        if (mayBePairBase(cp) && !utf8FollowerPlain(p + n)) break;
+        takeCharacter(r, n, e);
+    }
+}
+
+void utf16Run(const Plan &plan, RunState &r, bool simd) {
+    const std::uint32_t *wide = plan.wide;
+    const bool big = plan.key.srcBigEndian;
+    const bool ascii = plan.ascii.out == AsciiOut::kByte;  // UTF-16 to a byte form
+    const bulk_ascii::In in = big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe;
+    auto unitAt = [&](std::size_t i) -> std::uint32_t {
+        return big ? (std::uint32_t(r.in[i]) << 8) | r.in[i + 1] : r.in[i] | (std::uint32_t(r.in[i + 1]) << 8);
+    };
+    while (r.pos < r.end && r.opos <= r.oend) {
+        const std::uint32_t u = unitAt(r.pos);
+        if (u < 0x80 && ascii && bulk_ascii::run(plan.ascii, in, r, simd)) continue;
+        if (u >= 0xD800 && u <= 0xDFFF) break;
+        const std::uint32_t e = wide[u];
+        if (e == 0) break;
+        if (mayBePairBase(u)) {
+            const std::uint32_t next = unitAt(r.pos + 2);
+            if (isCombiningMark(next) || (next >= 0xD800 && next <= 0xDFFF)) break;
+        }
+        takeCharacter(r, 2, e);
+    }
+}
