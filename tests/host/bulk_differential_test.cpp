@@ -141,7 +141,7 @@ struct Lockstep {
                 return false;
             }
             const std::size_t n = std::size_t(ctx[0].outputPos);
-            if (written[0] != written[i] || std::memcmp(out[0].data(), out[i].data(), n) != 0) {
+            if (written[0] != written[i] || (n && std::memcmp(out[0].data(), out[i].data(), n) != 0)) {
                 failure = std::string("output differs after ") + after + " (copy " + std::to_string(i) + ")";
                 return false;
             }
