@@ -8,16 +8,23 @@ void byteFormRun(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *single = plan.single;
     const std::uint32_t *wide = plan.wide;
     const bool ascii = plan.ascii.out != AsciiOut::kNone;
-    while (r.pos < r.end && r.opos <= r.oend) {
-        const unsigned b = r.in[r.pos];
-        if (b < 0x80 && ascii && bulk_ascii::run(plan.ascii, bulk_ascii::In::kByte, r, simd)) continue;
+    Cursor c(r);
+    while (c.more()) {
+        const unsigned b = c.in[c.pos];
+        if (b < 0x80 && ascii) {
+            c.save(r);
+            const std::size_t taken = bulk_ascii::run(plan.ascii, bulk_ascii::In::kByte, r, simd);
+            c = Cursor(r);
+            if (taken) continue;
+        }
         std::uint32_t e = single[b];
         std::size_t n = 1;
         if (e & kPackedLead) {
-            e = wide[(b << 8) | r.in[r.pos + 1]];
+            e = wide[(b << 8) | c.in[c.pos + 1]];
             n = 2;
         }
         if (e == 0) break;
-        takeCharacter(r, n, e);
+        c.take(n, e);
     }
+    c.save(r);
 }

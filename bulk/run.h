@@ -44,18 +44,36 @@ inline void storePacked(unsigned char *out, std::uint32_t e) {
     }
 }
 
-// One character of n input bytes and packed output e converted at the current positions.
-inline void takeCharacter(RunState &r, std::size_t n, std::uint32_t e) {
-    storePacked(r.out + r.opos, e);
-    r.prevIn = r.lastIn;
-    r.lastIn = r.pos;
-    r.lastOut = r.opos;
-    r.lastUnits = packedUnits(e);
-    r.pos += n;
-    r.opos += packedLength(e);
-    r.chars += 1;
-    r.units += packedUnits(e);
-}
+// The state of a run in locals: stores through the output bytes may alias
+// anything in memory, so a kernel keeps its positions where no store reaches.
+struct Cursor {
+    const unsigned char *in;
+    unsigned char *out;
+    std::size_t pos, end, opos, oend, lastIn, lastOut, prevIn;
+    unsigned lastUnits;
+    std::uint32_t chars, units;
+
+    explicit Cursor(const RunState &r)
+        : in(r.in), out(r.out), pos(r.pos), end(r.end), opos(r.opos), oend(r.oend), lastIn(r.lastIn),
+          lastOut(r.lastOut), prevIn(r.prevIn), lastUnits(r.lastUnits), chars(r.chars), units(r.units) {}
+    void save(RunState &r) const {
+        r.pos = pos, r.opos = opos, r.lastIn = lastIn, r.lastOut = lastOut, r.prevIn = prevIn;
+        r.lastUnits = lastUnits, r.chars = chars, r.units = units;
+    }
+    bool more() const { return pos < end && opos <= oend; }
+    // One character of n input bytes and packed output e converted here.
+    void take(std::size_t n, std::uint32_t e) {
+        storePacked(out + opos, e);
+        prevIn = lastIn;
+        lastIn = pos;
+        lastOut = opos;
+        lastUnits = packedUnits(e);
+        pos += n;
+        opos += packedLength(e);
+        chars += 1;
+        units += packedUnits(e);
+    }
+};
 
 // A block of count ASCII characters of inUnit bytes each, written outUnit bytes each.
 inline void tookAsciiBlock(RunState &r, std::size_t count, std::size_t inUnit, std::size_t outUnit) {

@@ -35,13 +35,19 @@ bool utf8FollowerPlain(const unsigned char *q) {
 void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *wide = plan.wide;
     const bool ascii = plan.ascii.out != AsciiOut::kNone;
-    while (r.pos < r.end && r.opos <= r.oend) {
-        const unsigned char *p = r.in + r.pos;
+    Cursor c(r);
+    while (c.more()) {
+        const unsigned char *p = c.in + c.pos;
         const unsigned b = p[0];
         std::uint32_t cp;
         std::size_t n;
         if (b < 0x80) {
-            if (ascii && bulk_ascii::run(plan.ascii, bulk_ascii::In::kByte, r, simd)) continue;
+            if (ascii) {
+                c.save(r);
+                const std::size_t taken = bulk_ascii::run(plan.ascii, bulk_ascii::In::kByte, r, simd);
+                c = Cursor(r);
+                if (taken) continue;
+            }
             cp = b;
             n = 1;
         } else if (b >= 0xE0 && b <= 0xEF) {
@@ -59,8 +65,9 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         const std::uint32_t e = wide[cp];
         if (e == 0) break;
         if (mayBePairBase(cp) && !utf8FollowerPlain(p + n)) break;
-        takeCharacter(r, n, e);
+        c.take(n, e);
     }
+    c.save(r);
 }
 
 void utf16Run(const Plan &plan, RunState &r, bool simd) {
@@ -68,19 +75,26 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
     const bool big = plan.key.srcBigEndian;
     const bool ascii = plan.ascii.out == AsciiOut::kByte;  // UTF-16 to a byte form
     const bulk_ascii::In in = big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe;
+    Cursor c(r);
     auto unitAt = [&](std::size_t i) -> std::uint32_t {
-        return big ? (std::uint32_t(r.in[i]) << 8) | r.in[i + 1] : r.in[i] | (std::uint32_t(r.in[i + 1]) << 8);
+        return big ? (std::uint32_t(c.in[i]) << 8) | c.in[i + 1] : c.in[i] | (std::uint32_t(c.in[i + 1]) << 8);
     };
-    while (r.pos < r.end && r.opos <= r.oend) {
-        const std::uint32_t u = unitAt(r.pos);
-        if (u < 0x80 && ascii && bulk_ascii::run(plan.ascii, in, r, simd)) continue;
+    while (c.more()) {
+        const std::uint32_t u = unitAt(c.pos);
+        if (u < 0x80 && ascii) {
+            c.save(r);
+            const std::size_t taken = bulk_ascii::run(plan.ascii, in, r, simd);
+            c = Cursor(r);
+            if (taken) continue;
+        }
         if (u >= 0xD800 && u <= 0xDFFF) break;
         const std::uint32_t e = wide[u];
         if (e == 0) break;
         if (mayBePairBase(u)) {
-            const std::uint32_t next = unitAt(r.pos + 2);
+            const std::uint32_t next = unitAt(c.pos + 2);
             if (isCombiningMark(next) || (next >= 0xD800 && next <= 0xDFFF)) break;
         }
-        takeCharacter(r, 2, e);
+        c.take(2, e);
     }
+    c.save(r);
 }
