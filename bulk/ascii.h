@@ -33,7 +33,7 @@ inline bool wordPasses(std::uint64_t w, const AsciiPass &a) {
     return true;
 }
 
-inline std::size_t scalarRun(const AsciiPass &a, In in, RunState &r) {
+inline std::size_t scalarRun(const AsciiPass &a, In in, Cursor &r) {
     const std::size_t inUnit = in == In::kByte ? 1 : 2;
     const std::size_t outUnit = a.out == AsciiOut::kByte ? 1 : 2;
     std::size_t taken = 0;
@@ -63,7 +63,7 @@ inline std::size_t scalarRun(const AsciiPass &a, In in, RunState &r) {
             case AsciiOut::kNone: break;
             }
         }
-        tookAsciiBlock(r, 8, inUnit, outUnit);
+        r.tookAscii(8, inUnit, outUnit);
         taken += 8;
     }
     return taken;
@@ -94,8 +94,7 @@ inline __m128i swapBytes(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), 
 
 // Takes whole blocks of 16 values, and the passing start of the first block
 // that does not pass whole; returns the values taken.
-inline std::size_t sse2Run(const AsciiPass &a, In in, RunState &r) {
-    const Tester t(a);
+inline std::size_t sse2Run(const AsciiPass &a, const Tester &t, In in, Cursor &r) {
     const std::size_t inUnit = in == In::kByte ? 1 : 2;
     const std::size_t outUnit = a.out == AsciiOut::kByte ? 1 : 2;
     std::size_t taken = 0;
@@ -125,27 +124,45 @@ inline std::size_t sse2Run(const AsciiPass &a, In in, RunState &r) {
         case AsciiOut::kNone: return taken;
         }
         if (mask == 0xFFFF) {
-            tookAsciiBlock(r, 16, inUnit, outUnit);
+            r.tookAscii(16, inUnit, outUnit);
             taken += 16;
             continue;
         }
         const std::size_t n = std::size_t(__builtin_ctz(unsigned(~mask)));
-        if (n) tookAsciiBlock(r, n, inUnit, outUnit);
+        if (n) r.tookAscii(n, inUnit, outUnit);
         return taken + n;
     }
     return taken;
 }
 #endif
 
-// The ASCII run at the current positions, whole steps only.
-inline std::size_t run(const AsciiPass &a, In in, RunState &r, bool simd) {
-    if (a.out == AsciiOut::kNone) return 0;
+// The ASCII runs of one kernel call, whole steps only.
+class Runner {
+public:
+    Runner(const AsciiPass &a, In in, bool simd)
+        : a_(a), in_(in), on_(a.out != AsciiOut::kNone), simd_(simd)
 #if defined(__SSE2__)
-    if (simd) return sse2Run(a, in, r);
-#else
-    (void)simd;
+          , tester_(a)
 #endif
-    return scalarRun(a, in, r);
-}
+    {
+    }
+    bool on() const { return on_; }
+    // The values taken at the cursor.
+    std::size_t run(Cursor &c) const {
+#if defined(__SSE2__)
+        if (simd_) return sse2Run(a_, tester_, in_, c);
+#endif
+        return scalarRun(a_, in_, c);
+    }
+
+private:
+    const AsciiPass &a_;
+    In in_;
+    bool on_;
+    bool simd_;
+#if defined(__SSE2__)
+    Tester tester_;
+#endif
+};
 
 }  // namespace bulk_ascii

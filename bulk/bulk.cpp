@@ -20,6 +20,7 @@ SourceForm formOf(const CodecEntry *rule) {
     const RuleHandler h = rule->handler;
     if (h == destShiftJis || h == destWindows31j) return SourceForm::kShiftJis;
     if (h == destEucJp || h == destEucJpFix || h == destEucJis2004) return SourceForm::kEuc;
+    if (h == destIso2022Jp) return SourceForm::kIso2022;
     if (h == destUtf8) return SourceForm::kUtf8;
     if (h == destUtf16) return SourceForm::kUtf16;
     return SourceForm::kNone;
@@ -32,6 +33,10 @@ bool statelessEncoder(const CodecEntry *rule) {
     return h == constShiftJis || h == constShiftJis2004 || h == constWindows31j || h == constEucJp ||
            h == constEucJpFix || h == constUtf8 || h == constUtf16 || h == constUcs2;
 }
+
+// ISO-2022-JP keeps its designation: a plan holds for one, and a character
+// that needs another is not plain there.
+bool designatingEncoder(const CodecEntry *rule) { return rule->handler == constIso2022Jp; }
 
 bool unicodeSource(SourceForm form) { return form == SourceForm::kUtf8 || form == SourceForm::kUtf16; }
 
@@ -59,9 +64,10 @@ void bulkRun(CconvContext *ctx) {
     if (ctx->inputSize - ctx->inputPos < kMinRun || ctx->outputSize - ctx->outputPos < kMinRun) return;
     if (!ctx->srcCharset || !ctx->dstCharset || ctx->defaultLanguage[0] || ctx->options.dstWriteMark) return;
     const SourceForm form = formOf(ctx->decodeRule);
-    if (form == SourceForm::kNone || !statelessEncoder(ctx->encodeRule)) return;
+    const bool designating = designatingEncoder(ctx->encodeRule);
+    if (form == SourceForm::kNone || !(designating || statelessEncoder(ctx->encodeRule))) return;
     if (unicodeSource(form) && ctx->srcCheckMark) return;
-    const Plan *plan = planFor(ctx, form);
+    const Plan *plan = planFor(ctx, form, designating);
     if (!plan) return;
 
     RunState r{ctx->input,
@@ -73,7 +79,8 @@ void bulkRun(CconvContext *ctx) {
     const bool simd = mode == kBulkOn;
     switch (form) {
     case SourceForm::kShiftJis:
-    case SourceForm::kEuc: byteFormRun(*plan, r, simd); break;
+    case SourceForm::kEuc:
+    case SourceForm::kIso2022: byteFormRun(*plan, r, simd); break;
     case SourceForm::kUtf8: utf8Run(*plan, r, simd); break;
     case SourceForm::kUtf16: utf16Run(*plan, r, simd); break;
     case SourceForm::kNone: return;
@@ -86,5 +93,5 @@ void bulkRun(CconvContext *ctx) {
     ctx->outputPos = std::int32_t(r.lastOut);
     ctx->decodedCount = std::int32_t(std::uint32_t(ctx->decodedCount) + (r.chars - 1));
     ctx->writtenCount = std::int32_t(std::uint32_t(ctx->writtenCount) + (r.units - r.lastUnits));
-    ctx->rawValue = rawValueAt(form, ctx->input + r.prevIn, plan->key.srcBigEndian);
+    ctx->rawValue = rawValueAt(*plan, ctx->input + r.prevIn);
 }

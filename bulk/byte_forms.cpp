@@ -7,24 +7,21 @@
 void byteFormRun(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *single = plan.single;
     const std::uint32_t *wide = plan.wide;
-    const bool ascii = plan.ascii.out != AsciiOut::kNone;
+    const bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     Cursor c(r);
     while (c.more()) {
         const unsigned b = c.in[c.pos];
-        if (b < 0x80 && ascii) {
-            c.save(r);
-            const std::size_t taken = bulk_ascii::run(plan.ascii, bulk_ascii::In::kByte, r, simd);
-            c = Cursor(r);
-            if (taken) continue;
-        }
-        std::uint32_t e = single[b];
-        std::size_t n = 1;
+        const std::uint32_t e = single[b];
+        // Separate branches, so that the next position does not wait for the tables.
         if (e & kPackedLead) {
-            e = wide[(b << 8) | c.in[c.pos + 1]];
-            n = 2;
+            const std::uint32_t e2 = wide[(b << 8) | c.in[c.pos + 1]];
+            if (e2 == 0) break;
+            c.take(2, e2);
+            continue;
         }
+        if (b < 0x80 && ascii.on() && ascii.run(c)) continue;
         if (e == 0) break;
-        c.take(n, e);
+        c.take(1, e);
     }
     c.save(r);
 }

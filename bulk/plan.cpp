@@ -31,10 +31,12 @@ struct BuildLock {
 bool sameKey(const PlanKey &a, const PlanKey &b) {
     return a.src == b.src && a.dst == b.dst && a.decodeRule == b.decodeRule && a.encodeRule == b.encodeRule &&
            a.srcBigEndian == b.srcBigEndian && a.dstBigEndian == b.dstBigEndian &&
-           a.foldNewlines == b.foldNewlines && a.referenceMode == b.referenceMode;
+           a.foldNewlines == b.foldNewlines && a.referenceMode == b.referenceMode &&
+           a.inputDesignation == b.inputDesignation && a.outputDesignation == b.outputDesignation &&
+           a.outputState == b.outputState;
 }
 
-PlanKey keyOf(const CconvContext *ctx) {
+PlanKey keyOf(const CconvContext *ctx, SourceForm form, bool statefulEncoder) {
     return {ctx->srcCharset,
             ctx->dstCharset,
             ctx->decodeRule,
@@ -42,7 +44,10 @@ PlanKey keyOf(const CconvContext *ctx) {
             ctx->srcBigEndian != 0,
             ctx->options.dstBigEndian != 0,
             ctx->options.foldNewlines != 0,
-            ctx->options.referenceMode};
+            ctx->options.referenceMode,
+            form == SourceForm::kIso2022 ? ctx->inputDesignation : 0,
+            statefulEncoder ? ctx->outputDesignation : 0,
+            statefulEncoder ? ctx->outputState : 0};
 }
 
 Plan *findPlan(const PlanKey &key) {
@@ -81,14 +86,16 @@ struct Simulator {
     CconvContext base;  // the pair's bindings and options, no positions
     SourceForm form;
 
-    explicit Simulator(const CconvContext *ctx, SourceForm f) : base{}, form(f) {
+    Simulator(const CconvContext *ctx, SourceForm f, const PlanKey &key) : base{}, form(f) {
         base.srcCharsetId = ctx->srcCharsetId;
         base.srcCharset = ctx->srcCharset;
         base.decodeRule = ctx->decodeRule;
         base.dstCharsetId = ctx->dstCharsetId;
         base.dstCharset = ctx->dstCharset;
         base.encodeRule = ctx->encodeRule;
-        base.inputDesignation = kIdIso646Irv;
+        base.inputDesignation = f == SourceForm::kIso2022 ? key.inputDesignation : kIdIso646Irv;
+        base.outputDesignation = key.outputDesignation;
+        base.outputState = key.outputState;
         base.srcBigEndian = ctx->srcBigEndian;
         base.options = ctx->options;
         base.options.dstWriteMark = 0;
@@ -100,7 +107,7 @@ struct Simulator {
 
     // The packed output of the n bytes as one character, or 0 when the engine
     // does anything with them but decode them whole and write them.
-    std::uint32_t run(const unsigned char *bytes, unsigned n) const {
+    std::uint32_t run(const unsigned char *bytes, unsigned n, std::uint32_t raw) const {
         unsigned char in[8];
         std::memcpy(in, bytes, n);
         // Something harmless after the character: a decoder that looks ahead
@@ -127,7 +134,7 @@ struct Simulator {
         if (c.status != CCONV_DECODED || c.inputPos != std::int32_t(n) || c.decodedCount != 1 ||
             c.secondCodePoint != 0)
             return 0;
-        if (c.rawValue != rawValueAt(form, bytes, base.srcBigEndian != 0)) return 0;
+        if (c.rawValue != raw) return 0;
         // Line ends are the folding step's, not a table's.
         if (c.options.foldNewlines && (c.rawValue == 10 || c.rawValue == 13 || c.codePoint == 0x2028 ||
                                        c.codePoint == 0x2029))
@@ -141,11 +148,28 @@ struct Simulator {
         if (std::memcmp(&rest, &base, sizeof rest) != 0) return 0;  // it changed some state
         return pack(out, unsigned(c.outputPos), unsigned(c.writtenCount));
     }
+
+    // Whether the decoder, given this byte alone, waits for more.
+    bool waitsAfter(unsigned char byte) const {
+        CconvContext c = base;
+        c.input = &byte;
+        c.inputSize = 1;
+        c.decodeRule->handler(&c);
+        return c.status == CCONV_NEED_INPUT;
+    }
 };
 
 bool isLead(SourceForm form, unsigned b) {
     if (form == SourceForm::kShiftJis) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     return b == 0x8E || b >= 0xA0;
+}
+
+// The raw value of a byte form's character: one byte, or two as the form reads them.
+std::uint32_t byteFormRaw(SourceForm form, bool lead, const unsigned char *p) {
+    const std::uint32_t b = p[0];
+    if (!lead) return b;
+    if (form != SourceForm::kEuc) return (b << 8) | p[1];
+    return b == 0x8E ? p[1] : ((b & 0x7F) << 8) | (p[1] & 0x7F);
 }
 
 unsigned utf8Of(std::uint32_t cp, unsigned char *out) {
@@ -194,7 +218,7 @@ void findAsciiPass(Plan *plan) {
     }
 }
 
-Plan *build(const CconvContext *ctx, SourceForm form) {
+Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key) {
     Plan *plan = static_cast<Plan *>(std::calloc(1, sizeof(Plan)));
     if (!plan) return nullptr;
     plan->wide = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
@@ -202,20 +226,23 @@ Plan *build(const CconvContext *ctx, SourceForm form) {
         std::free(plan);
         return nullptr;
     }
-    plan->key = keyOf(ctx);
+    plan->key = key;
     plan->form = form;
-    const Simulator sim(ctx, form);
-    if (form == SourceForm::kShiftJis || form == SourceForm::kEuc) {
+    const Simulator sim(ctx, form, key);
+    if (form == SourceForm::kShiftJis || form == SourceForm::kEuc || form == SourceForm::kIso2022) {
         for (unsigned b1 = 0; b1 < 256; ++b1) {
             unsigned char bytes[2] = {static_cast<unsigned char>(b1), 0};
-            if (!isLead(form, b1)) {
-                plan->single[b1] = sim.run(bytes, 1);
+            // Which bytes begin two-byte characters is fixed for the Shift_JIS
+            // and EUC forms; for ISO-2022-JP the designation in force says it.
+            const bool lead = form == SourceForm::kIso2022 ? sim.waitsAfter(bytes[0]) : isLead(form, b1);
+            if (!lead) {
+                plan->single[b1] = sim.run(bytes, 1, b1);
                 continue;
             }
             plan->single[b1] = kPackedLead;
             for (unsigned b2 = 0; b2 < 256; ++b2) {
                 bytes[1] = static_cast<unsigned char>(b2);
-                plan->wide[(b1 << 8) | b2] = sim.run(bytes, 2);
+                plan->wide[(b1 << 8) | b2] = sim.run(bytes, 2, byteFormRaw(form, true, bytes));
             }
         }
     } else {
@@ -230,7 +257,7 @@ Plan *build(const CconvContext *ctx, SourceForm form) {
                 bytes[1] = static_cast<unsigned char>(sim.base.srcBigEndian ? cp : cp >> 8);
                 n = 2;
             }
-            plan->wide[cp] = sim.run(bytes, n);
+            plan->wide[cp] = sim.run(bytes, n, cp);
         }
     }
     findAsciiPass(plan);
@@ -239,32 +266,30 @@ Plan *build(const CconvContext *ctx, SourceForm form) {
 
 }  // namespace
 
-std::uint32_t rawValueAt(SourceForm form, const unsigned char *p, bool srcBigEndian) {
-    const std::uint32_t b = p[0];
-    switch (form) {
+std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p) {
+    switch (plan.form) {
     case SourceForm::kShiftJis:
-        return isLead(form, b) ? (b << 8) | p[1] : b;
     case SourceForm::kEuc:
-        if (b >= 0xA0) return ((b & 0x7F) << 8) | (p[1] & 0x7F);
-        return b == 0x8E ? p[1] : b;
+    case SourceForm::kIso2022:
+        return byteFormRaw(plan.form, (plan.single[p[0]] & kPackedLead) != 0, p);
     case SourceForm::kUtf8:
-        if (b < 0x80) return b;
-        if (b < 0xE0) return ((b & 0x1F) << 6) | (p[1] & 0x3F);
-        return ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
+        if (p[0] < 0x80) return p[0];
+        if (p[0] < 0xE0) return ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3F);
+        return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
     case SourceForm::kUtf16:
-        return srcBigEndian ? (b << 8) | p[1] : b | (std::uint32_t(p[1]) << 8);
+        return plan.key.srcBigEndian ? (std::uint32_t(p[0]) << 8) | p[1] : p[0] | (std::uint32_t(p[1]) << 8);
     case SourceForm::kNone:
         break;
     }
     return 0;
 }
 
-const Plan *planFor(const CconvContext *ctx, SourceForm form) {
-    const PlanKey key = keyOf(ctx);
+const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder) {
+    const PlanKey key = keyOf(ctx, form, statefulEncoder);
     if (Plan *p = findPlan(key)) return p;
     BuildLock lock;
     if (Plan *p = findPlan(key)) return p;
-    Plan *plan = build(ctx, form);
+    Plan *plan = build(ctx, form, key);
     if (!plan) return nullptr;
     plan->next = gPlans.load(std::memory_order_relaxed);
     gPlans.store(plan, std::memory_order_release);

@@ -9,7 +9,9 @@
 #include "codec/codec.h"
 
 // The byte syntax of the source, which the kernels parse themselves.
-enum class SourceForm : std::uint8_t { kNone, kShiftJis, kEuc, kUtf8, kUtf16 };
+// ISO-2022-JP is a byte form per designation: one-byte characters, or the
+// two-byte characters of the designated set and the few single bytes it keeps.
+enum class SourceForm : std::uint8_t { kNone, kShiftJis, kEuc, kIso2022, kUtf8, kUtf16 };
 
 // One character's output, packed: up to three bytes in output order in the
 // low 24 bits, their count in bits 24-26 and the units the engine counts for
@@ -42,6 +44,10 @@ struct PlanKey {
     bool dstBigEndian;
     bool foldNewlines;
     std::int32_t referenceMode;
+    // The state a plan holds for: the ISO-2022-JP designations, else 0.
+    std::int32_t inputDesignation;
+    std::int32_t outputDesignation;
+    std::int32_t outputState;
 };
 
 struct Plan {
@@ -57,8 +63,9 @@ struct Plan {
 };
 
 // The raw value the engine records for the plain character at p.
-std::uint32_t rawValueAt(SourceForm form, const unsigned char *p, bool srcBigEndian);
+std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p);
 
 // The plan for the record's pair, built on first use; null when it cannot be had.
-const Plan *planFor(const CconvContext *ctx, SourceForm form);
+// statefulEncoder: the encode rule keeps a designation, which the plan then holds for.
+const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder);
 void plansForget();

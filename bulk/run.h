@@ -73,6 +73,17 @@ struct Cursor {
         chars += 1;
         units += packedUnits(e);
     }
+    // A block of count ASCII characters of inUnit bytes each, written outUnit bytes each.
+    void tookAscii(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
+        prevIn = count >= 2 ? pos + (count - 2) * inUnit : lastIn;
+        lastIn = pos + (count - 1) * inUnit;
+        lastOut = opos + (count - 1) * outUnit;
+        lastUnits = 1;
+        pos += count * inUnit;
+        opos += count * outUnit;
+        chars += std::uint32_t(count);
+        units += std::uint32_t(count);
+    }
 };
 
 // A block of count ASCII characters of inUnit bytes each, written outUnit bytes each.

@@ -34,7 +34,7 @@ bool utf8FollowerPlain(const unsigned char *q) {
 
 void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *wide = plan.wide;
-    const bool ascii = plan.ascii.out != AsciiOut::kNone;
+    const bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     Cursor c(r);
     while (c.more()) {
         const unsigned char *p = c.in + c.pos;
@@ -42,12 +42,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         std::uint32_t cp;
         std::size_t n;
         if (b < 0x80) {
-            if (ascii) {
-                c.save(r);
-                const std::size_t taken = bulk_ascii::run(plan.ascii, bulk_ascii::In::kByte, r, simd);
-                c = Cursor(r);
-                if (taken) continue;
-            }
+            if (ascii.on() && ascii.run(c)) continue;
             cp = b;
             n = 1;
         } else if (b >= 0xE0 && b <= 0xEF) {
@@ -73,20 +68,14 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
 void utf16Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *wide = plan.wide;
     const bool big = plan.key.srcBigEndian;
-    const bool ascii = plan.ascii.out == AsciiOut::kByte;  // UTF-16 to a byte form
-    const bulk_ascii::In in = big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe;
+    const bulk_ascii::Runner ascii(plan.ascii, big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe, simd);
     Cursor c(r);
     auto unitAt = [&](std::size_t i) -> std::uint32_t {
         return big ? (std::uint32_t(c.in[i]) << 8) | c.in[i + 1] : c.in[i] | (std::uint32_t(c.in[i + 1]) << 8);
     };
     while (c.more()) {
         const std::uint32_t u = unitAt(c.pos);
-        if (u < 0x80 && ascii) {
-            c.save(r);
-            const std::size_t taken = bulk_ascii::run(plan.ascii, in, r, simd);
-            c = Cursor(r);
-            if (taken) continue;
-        }
+        if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
         if (u >= 0xD800 && u <= 0xDFFF) break;
         const std::uint32_t e = wide[u];
         if (e == 0) break;
