@@ -172,6 +172,14 @@ std::uint32_t byteFormRaw(SourceForm form, bool lead, const unsigned char *p) {
     return b == 0x8E ? p[1] : ((b & 0x7F) << 8) | (p[1] & 0x7F);
 }
 
+// Whether the decoders read a combining mark after cp as part of it.
+bool joinsAMark(std::uint32_t cp) {
+    if (!mayStartCombiningPair(cp)) return false;
+    for (std::uint32_t mark : {0x309Au, 0x0300u, 0x0301u, 0x02E5u, 0x02E9u})
+        if (isCombiningPair(cp, mark)) return true;
+    return false;
+}
+
 unsigned utf8Of(std::uint32_t cp, unsigned char *out) {
     if (cp < 0x80) {
         out[0] = static_cast<unsigned char>(cp);
@@ -258,6 +266,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key) {
                 n = 2;
             }
             plan->wide[cp] = sim.run(bytes, n, cp);
+            if (plan->wide[cp] && joinsAMark(cp)) plan->wide[cp] |= kPackedPairBase;
         }
     }
     findAsciiPass(plan);

@@ -17,6 +17,7 @@ enum class SourceForm : std::uint8_t { kNone, kShiftJis, kEuc, kIso2022, kUtf8, 
 // low 24 bits, their count in bits 24-26 and the units the engine counts for
 // them in bits 28-30. 0: not plain.
 constexpr std::uint32_t kPackedLead = 0x80000000u;  // one-byte table: a two-byte form begins here
+constexpr std::uint32_t kPackedPairBase = 0x08000000u;  // Unicode forms: a mark after it may join it
 inline unsigned packedLength(std::uint32_t e) { return (e >> 24) & 7; }
 inline unsigned packedUnits(std::uint32_t e) { return (e >> 28) & 7; }
 inline std::uint32_t pack(const unsigned char *bytes, unsigned n, unsigned units) {

@@ -6,16 +6,12 @@
 
 namespace {
 
-// A character that may be the base of a combining pair; the decoders look
-// ahead for a mark after these (codec/codec.h).
-constexpr bool mayBePairBase(std::uint32_t cp) { return cp >= 0x00E6 && cp <= 0x31F7; }
-
 constexpr bool isCombiningMark(std::uint32_t cp) {
     return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
 }
 
-// After a possible base: the next character must be whole, well formed and
-// no combining mark, so that the decoder reads the base alone.
+// After a base that a mark may join: the next character must be whole, well
+// formed and no combining mark, so that the decoder reads the base alone.
 bool utf8FollowerPlain(const unsigned char *q) {
     const unsigned b = q[0];
     if (b < 0x80) return true;
@@ -41,15 +37,16 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         const unsigned b = p[0];
         std::uint32_t cp;
         std::size_t n;
-        if (b < 0x80) {
+        // Three-byte sequences first: most Japanese characters are.
+        if (b >= 0xE0 && b <= 0xEF) {
+            if (((p[1] ^ 0x80) | (p[2] ^ 0x80)) & 0xC0) break;
+            cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
+            if (cp < 0x800) break;  // overlong; surrogates have no table entry
+            n = 3;
+        } else if (b < 0x80) {
             if (ascii.on() && ascii.run(c)) continue;
             cp = b;
             n = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) break;
-            cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) break;
-            n = 3;
         } else if (b >= 0xC2 && b <= 0xDF) {
             if ((p[1] & 0xC0) != 0x80) break;
             cp = ((b & 0x1F) << 6) | (p[1] & 0x3F);
@@ -59,7 +56,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         }
         const std::uint32_t e = wide[cp];
         if (e == 0) break;
-        if (mayBePairBase(cp) && !utf8FollowerPlain(p + n)) break;
+        if ((e & kPackedPairBase) && !utf8FollowerPlain(p + n)) break;
         c.take(n, e);
     }
     c.save(r);
@@ -79,7 +76,7 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
         if (u >= 0xD800 && u <= 0xDFFF) break;
         const std::uint32_t e = wide[u];
         if (e == 0) break;
-        if (mayBePairBase(u)) {
+        if (e & kPackedPairBase) {
             const std::uint32_t next = unitAt(c.pos + 2);
             if (isCombiningMark(next) || (next >= 0xD800 && next <= 0xDFFF)) break;
         }
