@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    const AsciiPass &a_;
+    AsciiPass a_;
     In in_;
     bool on_;
     bool simd_;

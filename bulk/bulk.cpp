@@ -69,6 +69,7 @@ void bulkRun(CconvContext *ctx) {
     if (unicodeSource(form) && ctx->srcCheckMark) return;
     const Plan *plan = planFor(ctx, form, designating);
     if (!plan) return;
+    resolveSwitches(*plan, ctx);
 
     RunState r{ctx->input,
                std::size_t(ctx->inputPos),
@@ -76,6 +77,7 @@ void bulkRun(CconvContext *ctx) {
                ctx->output,
                std::size_t(ctx->outputPos),
                std::size_t(ctx->outputSize) - kOutputSlack};
+    r.plan = plan;
     const bool simd = mode == kBulkOn;
     switch (form) {
     case SourceForm::kShiftJis:
@@ -94,4 +96,9 @@ void bulkRun(CconvContext *ctx) {
     ctx->decodedCount = std::int32_t(std::uint32_t(ctx->decodedCount) + (r.chars - 1));
     ctx->writtenCount = std::int32_t(std::uint32_t(ctx->writtenCount) + (r.units - r.lastUnits));
     ctx->rawValue = rawValueAt(*plan, ctx->input + r.prevIn);
+    // The designation the engine finds before the last character.
+    if (designating) {
+        ctx->outputDesignation = r.lastPlan->key.outputDesignation;
+        ctx->outputState = r.lastPlan->key.outputState;
+    }
 }

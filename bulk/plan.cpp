@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <new>
 
 #include "frame/registry.h"
 
@@ -82,6 +84,13 @@ void resetCharacterFields(CconvContext *c, const CconvContext &from) {
     c->secondCodePoint = from.secondCodePoint;
 }
 
+// What a character does when it needs another designation first.
+struct Switched {
+    std::int32_t designation = 0, state = 0;
+    unsigned char out[32];
+    unsigned size = 0, units = 0;
+};
+
 struct Simulator {
     CconvContext base;  // the pair's bindings and options, no positions
     SourceForm form;
@@ -107,7 +116,9 @@ struct Simulator {
 
     // The packed output of the n bytes as one character, or 0 when the engine
     // does anything with them but decode them whole and write them.
-    std::uint32_t run(const unsigned char *bytes, unsigned n, std::uint32_t raw) const {
+    // With `switched`, a character that changes nothing but the destination's
+    // designation is described there (and is still not plain).
+    std::uint32_t run(const unsigned char *bytes, unsigned n, std::uint32_t raw, Switched *switched = nullptr) const {
         unsigned char in[8];
         std::memcpy(in, bytes, n);
         // Something harmless after the character: a decoder that looks ahead
@@ -140,13 +151,23 @@ struct Simulator {
                                        c.codePoint == 0x2029))
             return 0;
         c.encodeRule->handler(&c);
-        if (c.status != CCONV_WRITTEN || c.outputPos < 1 || c.outputPos > 3 || c.writtenCount < 1 ||
+        if (c.status != CCONV_WRITTEN || c.outputPos < 1 || c.outputPos > 8 || c.writtenCount < 1 ||
             c.writtenCount > 7 || c.secondCodePoint != 0)
             return 0;
         CconvContext rest = c;
         resetCharacterFields(&rest, base);
-        if (std::memcmp(&rest, &base, sizeof rest) != 0) return 0;  // it changed some state
-        return pack(out, unsigned(c.outputPos), unsigned(c.writtenCount));
+        if (std::memcmp(&rest, &base, sizeof rest) == 0)
+            return c.outputPos <= 3 ? pack(out, unsigned(c.outputPos), unsigned(c.writtenCount)) : 0;
+        if (!switched) return 0;  // it changed some state
+        rest.outputDesignation = base.outputDesignation;
+        rest.outputState = base.outputState;
+        if (std::memcmp(&rest, &base, sizeof rest) != 0) return 0;
+        switched->designation = c.outputDesignation;
+        switched->state = c.outputState;
+        std::memcpy(switched->out, out, std::size_t(c.outputPos));
+        switched->size = unsigned(c.outputPos);
+        switched->units = unsigned(c.writtenCount);
+        return 0;
     }
 
     // Whether the decoder, given this byte alone, waits for more.
@@ -226,12 +247,48 @@ void findAsciiPass(Plan *plan) {
     }
 }
 
-Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key) {
-    Plan *plan = static_cast<Plan *>(std::calloc(1, sizeof(Plan)));
+void freePlan(Plan *plan) {
+    std::free(plan->wide);
+    std::free(plan->switchTo);
+    delete plan;
+}
+
+// The character that needed another designation, found plain in it: the
+// switch that leads there, added to the plan's few, or 0.
+unsigned switchFor(Plan *plan, const CconvContext *ctx, SourceForm form, const Switched &s,
+                   const unsigned char *bytes, unsigned n, std::uint32_t raw) {
+    PlanKey key = plan->key;
+    key.outputDesignation = s.designation;
+    key.outputState = s.state;
+    const std::uint32_t e = Simulator(ctx, form, key).run(bytes, n, raw);
+    const unsigned length = packedLength(e);
+    if (e == 0 || length >= s.size || packedUnits(e) != s.units) return 0;
+    unsigned char tail[4];
+    for (unsigned i = 0; i < length; ++i) tail[i] = static_cast<unsigned char>(e >> (8 * i));
+    const unsigned escape = s.size - length;
+    if (std::memcmp(s.out + escape, tail, length) != 0) return 0;
+    for (unsigned i = 0; i < plan->switchCount; ++i) {
+        const Switch &w = plan->switches[i];
+        if (w.designation == s.designation && w.state == s.state)
+            return w.size == escape && std::memcmp(w.escape, s.out, escape) == 0 ? i + 1 : 0;
+    }
+    if (plan->switchCount == std::size(plan->switches)) return 0;
+    Switch &w = plan->switches[plan->switchCount++];
+    w.designation = s.designation;
+    w.state = s.state;
+    std::memcpy(w.escape, s.out, escape);
+    w.size = escape;
+    return plan->switchCount;
+}
+
+Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool statefulEncoder) {
+    Plan *plan = new (std::nothrow) Plan{};
     if (!plan) return nullptr;
     plan->wide = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
-    if (!plan->wide) {
-        std::free(plan);
+    const bool designating = statefulEncoder && (form == SourceForm::kUtf8 || form == SourceForm::kUtf16);
+    if (designating) plan->switchTo = static_cast<std::uint8_t *>(std::calloc(0x10000, 1));
+    if (!plan->wide || (designating && !plan->switchTo)) {
+        freePlan(plan);
         return nullptr;
     }
     plan->key = key;
@@ -265,8 +322,10 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key) {
                 bytes[1] = static_cast<unsigned char>(sim.base.srcBigEndian ? cp : cp >> 8);
                 n = 2;
             }
-            plan->wide[cp] = sim.run(bytes, n, cp);
+            Switched switched;
+            plan->wide[cp] = sim.run(bytes, n, cp, designating ? &switched : nullptr);
             if (plan->wide[cp] && joinsAMark(cp)) plan->wide[cp] |= kPackedPairBase;
+            if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, ctx, form, switched, bytes, n, cp));
         }
     }
     findAsciiPass(plan);
@@ -298,7 +357,7 @@ const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncod
     if (Plan *p = findPlan(key)) return p;
     BuildLock lock;
     if (Plan *p = findPlan(key)) return p;
-    Plan *plan = build(ctx, form, key);
+    Plan *plan = build(ctx, form, key, statefulEncoder);
     if (!plan) return nullptr;
     plan->next = gPlans.load(std::memory_order_relaxed);
     gPlans.store(plan, std::memory_order_release);
@@ -310,8 +369,18 @@ void plansForget() {
     Plan *p = gPlans.exchange(nullptr, std::memory_order_acq_rel);
     while (p) {
         Plan *next = p->next;
-        std::free(p->wide);
-        std::free(p);
+        freePlan(p);
         p = next;
+    }
+}
+
+void resolveSwitches(const Plan &plan, const CconvContext *ctx) {
+    for (unsigned i = 0; i < plan.switchCount; ++i) {
+        const Switch &w = plan.switches[i];
+        if (w.plan.load(std::memory_order_acquire)) continue;
+        CconvContext other = *ctx;
+        other.outputDesignation = w.designation;
+        other.outputState = w.state;
+        w.plan.store(planFor(&other, plan.form, true), std::memory_order_release);
     }
 }

@@ -2,6 +2,7 @@
 // source and the bytes it becomes in the destination.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "LunZAV43.h"
@@ -51,6 +52,19 @@ struct PlanKey {
     std::int32_t outputState;
 };
 
+struct Plan;
+
+// A designation the destination may change to before a character, with the
+// escape sequence the encoder writes for it, so that a kernel can make the
+// change itself.
+struct Switch {
+    std::int32_t designation;
+    std::int32_t state;
+    unsigned char escape[8];
+    unsigned size;
+    mutable std::atomic<const Plan *> plan;  // the plan for that designation, once known
+};
+
 struct Plan {
     PlanKey key;
     SourceForm form;
@@ -60,6 +74,11 @@ struct Plan {
     // BMP characters by code point.
     std::uint32_t *wide;
     AsciiPass ascii;
+    // Unicode forms to a designating encoder: per BMP code point, 1 + the
+    // switch that makes it plain, or 0.
+    std::uint8_t *switchTo;
+    Switch switches[4];
+    unsigned switchCount;
     Plan *next;
 };
 
@@ -70,3 +89,5 @@ std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p);
 // statefulEncoder: the encode rule keeps a designation, which the plan then holds for.
 const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder);
 void plansForget();
+// Finds the plans that the current plan's switches lead to.
+void resolveSwitches(const Plan &plan, const CconvContext *ctx);

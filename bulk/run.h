@@ -31,6 +31,10 @@ struct RunState {
     std::size_t lastOut = 0;
     unsigned lastUnits = 0;
     std::size_t prevIn = 0;
+    // The plan in force (it changes with the destination's designation), and
+    // the one in force before the last character.
+    const Plan *plan = nullptr;
+    const Plan *lastPlan = nullptr;
 };
 
 // Writes the character's bytes; up to four bytes are stored, the slack has room.
@@ -52,13 +56,15 @@ struct Cursor {
     std::size_t pos, end, opos, oend, lastIn, lastOut, prevIn;
     unsigned lastUnits;
     std::uint32_t chars, units;
+    const Plan *plan, *lastPlan;
 
     explicit Cursor(const RunState &r)
         : in(r.in), out(r.out), pos(r.pos), end(r.end), opos(r.opos), oend(r.oend), lastIn(r.lastIn),
-          lastOut(r.lastOut), prevIn(r.prevIn), lastUnits(r.lastUnits), chars(r.chars), units(r.units) {}
+          lastOut(r.lastOut), prevIn(r.prevIn), lastUnits(r.lastUnits), chars(r.chars), units(r.units),
+          plan(r.plan), lastPlan(r.lastPlan) {}
     void save(RunState &r) const {
         r.pos = pos, r.opos = opos, r.lastIn = lastIn, r.lastOut = lastOut, r.prevIn = prevIn;
-        r.lastUnits = lastUnits, r.chars = chars, r.units = units;
+        r.lastUnits = lastUnits, r.chars = chars, r.units = units, r.plan = plan, r.lastPlan = lastPlan;
     }
     bool more() const { return pos < end && opos <= oend; }
     // One character of n input bytes and packed output e converted here.
@@ -67,11 +73,29 @@ struct Cursor {
         prevIn = lastIn;
         lastIn = pos;
         lastOut = opos;
+        lastPlan = plan;
         lastUnits = packedUnits(e);
         pos += n;
         opos += packedLength(e);
         chars += 1;
         units += packedUnits(e);
+    }
+    // One character that needs the designation of `next` first: its escape
+    // sequence, then the character as `next` writes it.
+    void takeSwitched(std::size_t n, std::uint32_t e, const Switch &s, const Plan *next) {
+        prevIn = lastIn;
+        lastIn = pos;
+        lastOut = opos;
+        lastPlan = plan;
+        lastUnits = packedUnits(e);
+        std::memcpy(out + opos, s.escape, s.size);
+        opos += s.size;
+        storePacked(out + opos, e);
+        pos += n;
+        opos += packedLength(e);
+        chars += 1;
+        units += packedUnits(e);
+        plan = next;
     }
     // A block of count ASCII characters of inUnit bytes each, written outUnit bytes each.
     void tookAscii(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
@@ -79,6 +103,7 @@ struct Cursor {
         lastIn = pos + (count - 1) * inUnit;
         lastOut = opos + (count - 1) * outUnit;
         lastUnits = 1;
+        lastPlan = plan;
         pos += count * inUnit;
         opos += count * outUnit;
         chars += std::uint32_t(count);

@@ -30,7 +30,7 @@ bool utf8FollowerPlain(const unsigned char *q) {
 
 void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *wide = plan.wide;
-    const bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
+    bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     Cursor c(r);
     while (c.more()) {
         const unsigned char *p = c.in + c.pos;
@@ -55,7 +55,20 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
             break;
         }
         const std::uint32_t e = wide[cp];
-        if (e == 0) break;
+        if (e == 0) {
+            // Another designation first (ISO-2022-JP), when the plan knows it.
+            const unsigned to = c.plan->switchTo ? c.plan->switchTo[cp] : 0;
+            if (!to) break;
+            const Switch &s = c.plan->switches[to - 1];
+            const Plan *next = s.plan.load(std::memory_order_acquire);
+            if (!next || c.opos + s.size > c.oend) break;
+            const std::uint32_t e2 = next->wide[cp];
+            if (e2 == 0 || ((e2 & kPackedPairBase) && !utf8FollowerPlain(p + n))) break;
+            c.takeSwitched(n, e2, s, next);
+            wide = next->wide;
+            ascii = bulk_ascii::Runner(next->ascii, bulk_ascii::In::kByte, simd);
+            continue;
+        }
         if ((e & kPackedPairBase) && !utf8FollowerPlain(p + n)) break;
         c.take(n, e);
     }
