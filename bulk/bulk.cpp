@@ -81,8 +81,8 @@ void bulkRun(CconvContext *ctx) {
     const bool simd = mode == kBulkOn;
     switch (form) {
     case SourceForm::kShiftJis:
-    case SourceForm::kEuc:
-    case SourceForm::kIso2022: byteFormRun(*plan, r, simd); break;
+    case SourceForm::kEuc: byteFormRun(*plan, r, simd); break;
+    case SourceForm::kIso2022: iso2022Run(*plan, r, simd); break;
     case SourceForm::kUtf8: utf8Run(*plan, r, simd); break;
     case SourceForm::kUtf16: utf16Run(*plan, r, simd); break;
     case SourceForm::kNone: return;
@@ -95,7 +95,8 @@ void bulkRun(CconvContext *ctx) {
     ctx->outputPos = std::int32_t(r.lastOut);
     ctx->decodedCount = std::int32_t(std::uint32_t(ctx->decodedCount) + (r.chars - 1));
     ctx->writtenCount = std::int32_t(std::uint32_t(ctx->writtenCount) + (r.units - r.lastUnits));
-    ctx->rawValue = rawValueAt(*plan, ctx->input + r.prevIn);
+    ctx->rawValue = r.rawKnown ? r.prevRaw : rawValueAt(*plan, ctx->input + r.prevIn);
+    if (form == SourceForm::kIso2022) ctx->inputDesignation = r.lastPlan->key.inputDesignation;
     // The designation the engine finds before the last character.
     if (designating) {
         ctx->outputDesignation = r.lastPlan->key.outputDesignation;

@@ -170,6 +170,20 @@ struct Simulator {
         return 0;
     }
 
+    // The designation the decoder is in after reading these bytes alone as an
+    // escape sequence, or 0 when they are none or do anything else.
+    std::int32_t designationAfter(const unsigned char *seq, unsigned n) const {
+        CconvContext c = base;
+        c.input = seq;
+        c.inputSize = std::int32_t(n);
+        c.decodeRule->handler(&c);
+        if (c.status != CCONV_DONE || c.inputPos != std::int32_t(n)) return 0;
+        CconvContext rest = c;
+        resetCharacterFields(&rest, base);
+        rest.inputDesignation = base.inputDesignation;
+        return std::memcmp(&rest, &base, sizeof rest) == 0 ? c.inputDesignation : 0;
+    }
+
     // Whether the decoder, given this byte alone, waits for more.
     bool waitsAfter(unsigned char byte) const {
         CconvContext c = base;
@@ -281,6 +295,22 @@ unsigned switchFor(Plan *plan, const CconvContext *ctx, SourceForm form, const S
     return plan->switchCount;
 }
 
+// The ISO-2022-JP escape sequences of the common designations, and what the
+// decoder makes of each from the plan's designation: switches that a kernel
+// may follow itself.
+void findEscapes(Plan *plan, const Simulator &sim) {
+    static const unsigned char kCandidates[][3] = {
+        {0x1B, '(', 'B'}, {0x1B, '(', 'J'}, {0x1B, '$', 'B'}, {0x1B, '$', '@'}};
+    for (const auto &seq : kCandidates) {
+        const std::int32_t designation = sim.designationAfter(seq, 3);
+        if (designation == 0 || plan->switchCount == std::size(plan->switches)) continue;
+        Switch &w = plan->switches[plan->switchCount++];
+        w.designation = designation;
+        std::memcpy(w.escape, seq, 3);
+        w.size = 3;
+    }
+}
+
 Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool statefulEncoder) {
     Plan *plan = new (std::nothrow) Plan{};
     if (!plan) return nullptr;
@@ -293,6 +323,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
     }
     plan->key = key;
     plan->form = form;
+    plan->statefulEncoder = statefulEncoder;
     const Simulator sim(ctx, form, key);
     if (form == SourceForm::kShiftJis || form == SourceForm::kEuc || form == SourceForm::kIso2022) {
         for (unsigned b1 = 0; b1 < 256; ++b1) {
@@ -328,6 +359,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
             if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, ctx, form, switched, bytes, n, cp));
         }
     }
+    if (form == SourceForm::kIso2022) findEscapes(plan, sim);
     findAsciiPass(plan);
     return plan;
 }
@@ -379,8 +411,12 @@ void resolveSwitches(const Plan &plan, const CconvContext *ctx) {
         const Switch &w = plan.switches[i];
         if (w.plan.load(std::memory_order_acquire)) continue;
         CconvContext other = *ctx;
-        other.outputDesignation = w.designation;
-        other.outputState = w.state;
-        w.plan.store(planFor(&other, plan.form, true), std::memory_order_release);
+        if (plan.form == SourceForm::kIso2022) {
+            other.inputDesignation = w.designation;
+        } else {
+            other.outputDesignation = w.designation;
+            other.outputState = w.state;
+        }
+        w.plan.store(planFor(&other, plan.form, plan.statefulEncoder), std::memory_order_release);
     }
 }

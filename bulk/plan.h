@@ -55,7 +55,8 @@ struct PlanKey {
 struct Plan;
 
 // A designation the destination may change to before a character, with the
-// escape sequence the encoder writes for it, so that a kernel can make the
+// escape sequence the encoder writes for it, or (ISO-2022-JP sources) one
+// that an escape sequence in the input leads to: a kernel can make the
 // change itself.
 struct Switch {
     std::int32_t designation;
@@ -79,6 +80,7 @@ struct Plan {
     std::uint8_t *switchTo;
     Switch switches[4];
     unsigned switchCount;
+    bool statefulEncoder;  // the key holds the destination's designation
     Plan *next;
 };
 

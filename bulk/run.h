@@ -35,6 +35,9 @@ struct RunState {
     // the one in force before the last character.
     const Plan *plan = nullptr;
     const Plan *lastPlan = nullptr;
+    // Kernels that read escape sequences keep the raw value themselves.
+    bool rawKnown = false;
+    std::uint32_t prevRaw = 0;
 };
 
 // Writes the character's bytes; up to four bytes are stored, the slack has room.
@@ -125,5 +128,6 @@ inline void tookAsciiBlock(RunState &r, std::size_t count, std::size_t inUnit, s
 
 // The kernels of each source form (bulk/byte_forms.cpp, bulk/unicode_forms.cpp).
 void byteFormRun(const Plan &plan, RunState &r, bool simd);
+void iso2022Run(const Plan &plan, RunState &r, bool simd);
 void utf8Run(const Plan &plan, RunState &r, bool simd);
 void utf16Run(const Plan &plan, RunState &r, bool simd);
