@@ -58,7 +58,7 @@ void bulkSetModeForTesting(int mode) { gMode.store(mode, std::memory_order_relax
 
 int bulkMode() { return gMode.load(std::memory_order_relaxed); }
 
-void bulkRun(CconvContext *ctx) {
+void bulkRun(CconvContext *ctx, bool finalPiece) {
     const int mode = gMode.load(std::memory_order_relaxed);
     if (mode == kBulkOff) return;
     if (ctx->inputSize - ctx->inputPos < kMinRun || ctx->outputSize - ctx->outputPos < kMinRun) return;
@@ -67,9 +67,9 @@ void bulkRun(CconvContext *ctx) {
     const bool designating = designatingEncoder(ctx->encodeRule);
     if (form == SourceForm::kNone || !(designating || statelessEncoder(ctx->encodeRule))) return;
     if (unicodeSource(form) && ctx->srcCheckMark) return;
-    const Plan *plan = planFor(ctx, form, designating);
+    const Plan *plan = planFor(ctx, form, designating, finalPiece);
     if (!plan) return;
-    resolveSwitches(*plan, ctx);
+    resolveSwitches(*plan, ctx, finalPiece);
 
     RunState r{ctx->input,
                std::size_t(ctx->inputPos),

@@ -29,7 +29,8 @@ void bulkForget();
 
 // Called by the conversion loop at status 21 with input left, before the next
 // decode. Converts a run and hands back its last character, or changes nothing.
-void bulkRun(CconvContext *ctx);
+// finalPiece: the host said that no input follows (the decoders see status 31).
+void bulkRun(CconvContext *ctx, bool finalPiece);
 
 // Modes for tests: 0 off, 1 on (SIMD where the processor has it), 2 on without SIMD.
 enum BulkMode : int { kBulkOff = 0, kBulkOn = 1, kBulkScalar = 2 };

@@ -35,10 +35,10 @@ bool sameKey(const PlanKey &a, const PlanKey &b) {
            a.srcBigEndian == b.srcBigEndian && a.dstBigEndian == b.dstBigEndian &&
            a.foldNewlines == b.foldNewlines && a.referenceMode == b.referenceMode &&
            a.inputDesignation == b.inputDesignation && a.outputDesignation == b.outputDesignation &&
-           a.outputState == b.outputState;
+           a.outputState == b.outputState && a.finalPiece == b.finalPiece;
 }
 
-PlanKey keyOf(const CconvContext *ctx, SourceForm form, bool statefulEncoder) {
+PlanKey keyOf(const CconvContext *ctx, SourceForm form, bool statefulEncoder, bool finalPiece) {
     return {ctx->srcCharset,
             ctx->dstCharset,
             ctx->decodeRule,
@@ -49,7 +49,8 @@ PlanKey keyOf(const CconvContext *ctx, SourceForm form, bool statefulEncoder) {
             ctx->options.referenceMode,
             form == SourceForm::kIso2022 ? ctx->inputDesignation : 0,
             statefulEncoder ? ctx->outputDesignation : 0,
-            statefulEncoder ? ctx->outputState : 0};
+            statefulEncoder ? ctx->outputState : 0,
+            finalPiece};
 }
 
 Plan *findPlan(const PlanKey &key) {
@@ -95,7 +96,9 @@ struct Simulator {
     CconvContext base;  // the pair's bindings and options, no positions
     SourceForm form;
 
-    Simulator(const CconvContext *ctx, SourceForm f, const PlanKey &key) : base{}, form(f) {
+    bool finalPiece;
+
+    Simulator(const CconvContext *ctx, SourceForm f, const PlanKey &key) : base{}, form(f), finalPiece(key.finalPiece) {
         base.srcCharsetId = ctx->srcCharsetId;
         base.srcCharset = ctx->srcCharset;
         base.decodeRule = ctx->decodeRule;
@@ -141,6 +144,7 @@ struct Simulator {
         c.rawValue = c.srcCode = c.codePoint = c.dstCode = 0;
         c.dstWidth = c.dstSequenceSize = 0;
         c.secondCodePoint = 0;
+        if (finalPiece) c.status = CCONV_FINAL;
         c.decodeRule->handler(&c);
         if (c.status != CCONV_DECODED || c.inputPos != std::int32_t(n) || c.decodedCount != 1 ||
             c.secondCodePoint != 0)
@@ -176,6 +180,7 @@ struct Simulator {
         CconvContext c = base;
         c.input = seq;
         c.inputSize = std::int32_t(n);
+        if (finalPiece) c.status = CCONV_FINAL;
         c.decodeRule->handler(&c);
         if (c.status != CCONV_DONE || c.inputPos != std::int32_t(n)) return 0;
         CconvContext rest = c;
@@ -384,8 +389,8 @@ std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p) {
     return 0;
 }
 
-const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder) {
-    const PlanKey key = keyOf(ctx, form, statefulEncoder);
+const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder, bool finalPiece) {
+    const PlanKey key = keyOf(ctx, form, statefulEncoder, finalPiece);
     if (Plan *p = findPlan(key)) return p;
     BuildLock lock;
     if (Plan *p = findPlan(key)) return p;
@@ -406,7 +411,7 @@ void plansForget() {
     }
 }
 
-void resolveSwitches(const Plan &plan, const CconvContext *ctx) {
+void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece) {
     for (unsigned i = 0; i < plan.switchCount; ++i) {
         const Switch &w = plan.switches[i];
         if (w.plan.load(std::memory_order_acquire)) continue;
@@ -417,6 +422,6 @@ void resolveSwitches(const Plan &plan, const CconvContext *ctx) {
             other.outputDesignation = w.designation;
             other.outputState = w.state;
         }
-        w.plan.store(planFor(&other, plan.form, plan.statefulEncoder), std::memory_order_release);
+        w.plan.store(planFor(&other, plan.form, plan.statefulEncoder, finalPiece), std::memory_order_release);
     }
 }

@@ -50,6 +50,7 @@ struct PlanKey {
     std::int32_t inputDesignation;
     std::int32_t outputDesignation;
     std::int32_t outputState;
+    bool finalPiece;  // the decoders are called with status 31
 };
 
 struct Plan;
@@ -89,7 +90,7 @@ std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p);
 
 // The plan for the record's pair, built on first use; null when it cannot be had.
 // statefulEncoder: the encode rule keeps a designation, which the plan then holds for.
-const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder);
+const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder, bool finalPiece);
 void plansForget();
 // Finds the plans that the current plan's switches lead to.
-void resolveSwitches(const Plan &plan, const CconvContext *ctx);
+void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece);

@@ -5,7 +5,9 @@
 // calls one decode rule and then one encode rule per character.
 //
 // Decode rules ("dest..." rows)
-//   Called with status 21 or 12 and inputPos < inputSize. The loop has cleared
+//   Called with status 21 or 12 and inputPos < inputSize, or with 31 when the
+//   host has said that no input follows inputSize (the final piece): then no
+//   character may wait for what could follow it. The loop has cleared
 //   rawValue, srcCode, codePoint, dstCode, dstWidth, dstSequenceSize and
 //   secondCodePoint before the call.
 //   Reads:  input, inputPos, inputSize, srcCharset, srcBigEndian,
@@ -16,7 +18,9 @@
 //         codePoint set, or left 0 for the encode step to derive from srcCode
 //         through the code set srcSetId; optionally secondCodePoint;
 //         inputPos advanced past the character; decodedCount + 1.
-//     12  the input ends inside a character: inputPos unchanged.
+//     12  the input ends inside a character, or (not in the final piece) on a
+//         whole character that a combining mark may still join, which then
+//         stays in codePoint as a hint: inputPos unchanged.
 //     13  the bytes at inputPos are no character. Without srcSkipInvalid a
 //         multi-byte rule consumes exactly one byte, the Unicode rules and the
 //         table-driven step none. With it, inputPos is past what is skipped:
@@ -61,6 +65,10 @@ using EncodeTransform = std::uint32_t (*)(std::uint32_t value);
 // Output hook: writes a value in its own form and sets status 21, 22 or 23;
 // returns 1 on success.
 using OutputHook = int (*)(CconvContext *ctx, std::uint32_t value);
+
+// A decode rule reads the final piece: nothing follows inputSize. Valid until
+// the rule sets a status of its own.
+inline bool readingFinalPiece(const CconvContext *ctx) { return ctx->status == CCONV_FINAL; }
 
 // The counters wrap instead of overflowing on very long streams.
 inline void countDecoded(CconvContext *ctx) {
@@ -111,6 +119,9 @@ int isCombiningPair(std::uint32_t first, std::uint32_t second);
 // Every base of the pair table lies in U+00E6..U+31F7, so a decoder need not
 // read ahead for a mark after any other character.
 constexpr bool mayStartCombiningPair(std::uint32_t first) { return first >= 0x00E6 && first <= 0x31F7; }
+// Whether first is the base of a row: only then may a mark still to come
+// change how it is written.
+int isCombiningBase(std::uint32_t first);
 int isCombiningCode(std::uint32_t code);
 int combiningCodeOf(std::uint32_t first, std::uint32_t second, std::uint32_t *code);
 int combiningPairOf(std::uint32_t code, std::uint32_t *first, std::uint32_t *second);

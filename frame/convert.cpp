@@ -159,6 +159,9 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
         !outputValid(ctx))
         return ctx->status = CCONV_FAILURE;
     int s = ctx->status;
+    // The host says with 31 that no input follows this piece: the decode rules
+    // then hold back no character for a mark that might follow it.
+    const bool finalPiece = s == CCONV_FINAL;
     if (s != CCONV_DECODED && s != CCONV_NEED_INPUT && s != CCONV_WRITTEN && s != CCONV_OUTPUT_FULL)
         ctx->status = CCONV_WRITTEN;
     // One substitute per character: an encoder that refuses it again must not loop.
@@ -168,17 +171,19 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
             if (ctx->inputPos >= ctx->inputSize) return ctx->status = CCONV_DONE;
             // A run of plain characters through the flat tables; it hands its
             // last character to the rules below.
-            if (ctx->status == CCONV_WRITTEN) bulkRun(ctx);
-            // After a 12 the previous character is already in prevRawValue (the
-            // incomplete attempt cleared rawValue): a CR LF split across input
-            // pieces must still fold to one line end.
-            if (ctx->status != CCONV_NEED_INPUT) ctx->prevRawValue = ctx->rawValue;
+            if (ctx->status == CCONV_WRITTEN) bulkRun(ctx, finalPiece);
+            // A 12 gives rawValue back the character before it, so a CR LF split
+            // across pieces folds to one line end whatever status the next call
+            // starts with (12, or 31 for the final piece).
+            ctx->prevRawValue = ctx->rawValue;
             ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
             ctx->dstWidth = ctx->dstSequenceSize = 0;
             ctx->secondCodePoint = 0;
             substituted = false;
             std::int32_t before = ctx->inputPos;
+            if (finalPiece) ctx->status = CCONV_FINAL;
             ctx->decodeRule->handler(ctx);
+            if (ctx->status == CCONV_NEED_INPUT) ctx->rawValue = ctx->prevRawValue;
             if (ctx->status == CCONV_INVALID_INPUT && ctx->srcSkipInvalid) {
                 if (ctx->inputPos <= before) ctx->inputPos = before + 1;  // always progress
                 ctx->status = CCONV_WRITTEN;

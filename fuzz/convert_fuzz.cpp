@@ -45,6 +45,7 @@ Result convert(const std::string &in, const char *from, const char *to, std::siz
     std::vector<unsigned char> out(room);
     std::string pending;
     std::size_t fed = 0;
+    bool finalGiven = false;
     auto flush = [&] {
         r.bytes.append(reinterpret_cast<char *>(out.data()), std::size_t(ctx.outputPos));
         ctx.outputPos = 0;
@@ -60,9 +61,15 @@ Result convert(const std::string &in, const char *from, const char *to, std::siz
         if (s == CCONV_DONE || s == CCONV_NEED_INPUT) {
             pending.erase(0, std::size_t(ctx.inputPos));
             if (fed == in.size()) {
-                if (s == CCONV_NEED_INPUT || !pending.empty()) {
-                    // The input ends inside a character: nothing more will come.
-                    break;
+                // Nothing more will come: what a 12 holds back goes as the
+                // final piece, and a 12 from that is a character cut short.
+                if (s == CCONV_NEED_INPUT && !finalGiven) {
+                    finalGiven = true;
+                    ctx.input = reinterpret_cast<const unsigned char *>(pending.data());
+                    ctx.inputPos = 0;
+                    ctx.inputSize = int32_t(pending.size());
+                    ctx.status = CCONV_FINAL;
+                    continue;
                 }
                 break;
             }

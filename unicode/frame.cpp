@@ -55,7 +55,9 @@ void readLanguageTag(CconvContext *ctx, std::int32_t start) {
     char tag[kNameSize];
     std::size_t length = 0;
     TagReadingScope scope;
+    const bool finalPiece = readingFinalPiece(ctx);
     for (;;) {
+        ctx->status = finalPiece ? CCONV_FINAL : CCONV_WRITTEN;
         ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
         ctx->dstWidth = ctx->dstSequenceSize = 0;
         ctx->secondCodePoint = 0;
@@ -133,6 +135,25 @@ int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks) 
             ctx->status = CCONV_DONE;
             return 0;
         }
+    }
+    return 1;
+}
+
+int holdForMark(CconvContext *ctx, std::uint32_t raw, std::int32_t start) {
+    if (readingFinalPiece(ctx) || !isCombiningBase(raw)) return 0;
+    ctx->inputPos = start;
+    ctx->codePoint = raw;
+    ctx->status = CCONV_NEED_INPUT;
+    return 1;
+}
+
+int joinNextUnit(CconvContext *ctx, std::uint32_t raw, std::int32_t start, unsigned n) {
+    if (!mayStartCombiningPair(raw)) return 1;
+    if (inputLeft(ctx) < std::int32_t(n)) return !holdForMark(ctx, raw, start);
+    const std::uint32_t mark = readUnitAt(ctx->input + ctx->inputPos, n, ctx->srcBigEndian != 0);
+    if (isCombiningPair(raw, mark)) {
+        ctx->secondCodePoint = mark;
+        ctx->inputPos += std::int32_t(n);
     }
     return 1;
 }

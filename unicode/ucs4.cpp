@@ -32,7 +32,9 @@ void destUcs4(CconvContext *ctx) {
     const std::uint32_t raw = readUnitAt(ctx->input + start, 4, ctx->srcBigEndian != 0);
     ctx->inputPos = start + 4;
     if (!isUnicodeScalar(raw)) return rejectCharacter(ctx, start, ctx->inputPos);
-    classifyUnicode(ctx, raw, start);
+    // A JIS X 0213 base and its combining mark travel as one character, as in
+    // UTF-16 and UTF-8.
+    if (joinNextUnit(ctx, raw, start, 4)) classifyUnicode(ctx, raw, start);
 }
 
 void constUcs4(CconvContext *ctx) { unicodeEncode(ctx, ucs4Bytes, ucs4Unit); }

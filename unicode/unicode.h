@@ -58,6 +58,17 @@ int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks);
 // source code set that holds it (or reads a language tag) and sets the status.
 void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start);
 
+// A base read from start on, with no whole character after it to look at: a
+// combining mark may still come with the next piece, so outside the final
+// piece the base waits (status 12, nothing consumed, the base in codePoint as
+// a hint). 1 when it waits.
+int holdForMark(CconvContext *ctx, std::uint32_t raw, std::int32_t start);
+
+// The look-ahead of the fixed-unit forms after the character raw read from
+// start on: a combining mark in the next unit of n bytes joins it as its
+// second code point. 0 when the base waits for that unit (holdForMark).
+int joinNextUnit(CconvContext *ctx, std::uint32_t raw, std::int32_t start, unsigned n);
+
 // Status 13 for the character at start: consumed only with srcSkipInvalid.
 void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo);
 

@@ -47,14 +47,7 @@ void destUtf16(CconvContext *ctx) {
     if (!isHighSurrogate(u1) && !isLowSurrogate(u1)) {
         ctx->inputPos = start + 2;
         // A JIS X 0213 base and its combining mark travel as one character.
-        if (inputLeft(ctx) >= 2) {
-            const std::uint32_t u2 = readUnitAt(ctx->input + ctx->inputPos, 2, bigEndian);
-            if (isCombiningPair(u1, u2)) {
-                ctx->secondCodePoint = u2;
-                ctx->inputPos += 2;
-            }
-        }
-        classifyUnicode(ctx, u1, start);
+        if (joinNextUnit(ctx, u1, start, 2)) classifyUnicode(ctx, u1, start);
         return;
     }
     if (inputLeft(ctx) < 4) {

@@ -100,14 +100,19 @@ void destUtf8(CconvContext *ctx) {
         break;
     }
     ctx->inputPos = start + std::int32_t(length);
-    // A JIS X 0213 base and its combining mark travel as one character.
-    if (mayStartCombiningPair(raw) && ctx->inputPos < ctx->inputSize) {
+    // A JIS X 0213 base and its combining mark travel as one character; a
+    // base whose next character is not whole yet waits for it.
+    if (mayStartCombiningPair(raw)) {
         std::uint32_t mark = 0;
         unsigned markLength = 0;
-        if (readSequence(ctx->input + ctx->inputPos, inputLeft(ctx), &mark, &markLength) == Sequence::kWhole &&
-            isCombiningPair(raw, mark)) {
+        const Sequence next = ctx->inputPos < ctx->inputSize
+                                  ? readSequence(ctx->input + ctx->inputPos, inputLeft(ctx), &mark, &markLength)
+                                  : Sequence::kShort;
+        if (next == Sequence::kWhole && isCombiningPair(raw, mark)) {
             ctx->secondCodePoint = mark;
             ctx->inputPos += std::int32_t(markLength);
+        } else if (next == Sequence::kShort && holdForMark(ctx, raw, start)) {
+            return;
         }
     }
     classifyUnicode(ctx, raw, start);

@@ -180,6 +180,7 @@ struct Case {
     std::vector<std::size_t> pieces;  // lengths
     std::size_t room = 0;
     bool drainEveryCall = false;
+    bool sayFinal = false;  // the last piece goes in with status 31
 };
 
 // Drives the copies through one case as a host would; false at the first difference.
@@ -202,6 +203,7 @@ bool runCase(Lockstep &ls, const Case &c) {
             ctx.input = reinterpret_cast<const unsigned char *>(pending.data());
             ctx.inputPos = 0;
             ctx.inputSize = std::int32_t(pending.size());
+            if (next == c.pieces.size() && c.sayFinal) ctx.status = CCONV_FINAL;  // no input follows
         }
     };
     feed(0);
@@ -346,6 +348,7 @@ TEST_F(BulkDifferential, RandomTextsPiecesRoomAndOptions) {
         const unsigned roomStyle = rng() % 3;
         c.room = roomStyle == 0 ? 1 + rng() % 16 : roomStyle == 1 ? 16 + rng() % 512 : 1 << 16;
         c.drainEveryCall = rng() % 2;
+        c.sayFinal = rng() % 2;
         ASSERT_TRUE(runCase(ls, c)) << ls.failure << "\ncase " << n << " (seed " << seed << "): " << c.src
                                     << " -> " << c.dst << ", " << c.input.size() << " bytes in "
                                     << c.pieces.size() << " pieces, room " << c.room;
