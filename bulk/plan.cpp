@@ -300,6 +300,11 @@ unsigned switchFor(Plan *plan, const CconvContext *ctx, SourceForm form, const S
     return plan->switchCount;
 }
 
+// Following escape sequences inside a run is off until it matches the decoder
+// in every case (after a sequence and a lone ESC it does not yet); without
+// switches the ISO-2022-JP kernel stops at every escape sequence.
+constexpr bool kFollowEscapes = false;
+
 // The ISO-2022-JP escape sequences of the common designations, and what the
 // decoder makes of each from the plan's designation: switches that a kernel
 // may follow itself.
@@ -364,7 +369,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
             if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, ctx, form, switched, bytes, n, cp));
         }
     }
-    if (form == SourceForm::kIso2022) findEscapes(plan, sim);
+    if (kFollowEscapes && form == SourceForm::kIso2022) findEscapes(plan, sim);
     findAsciiPass(plan);
     return plan;
 }
