@@ -238,7 +238,8 @@ unsigned utf8Of(std::uint32_t cp, unsigned char *out) {
 
 // Whole-block ASCII runs need a value to pass unchanged in the output's own unit.
 void findAsciiPass(Plan *plan) {
-    const bool byteForm = plan->form == SourceForm::kShiftJis || plan->form == SourceForm::kEuc;
+    const bool byteForm = plan->form == SourceForm::kShiftJis || plan->form == SourceForm::kEuc ||
+                          plan->form == SourceForm::kIso2022;
     auto entry = [&](unsigned v) { return byteForm ? plan->single[v] : plan->wide[v]; };
     auto passes = [&](unsigned v, AsciiOut out) {
         unsigned char b[2];
@@ -299,11 +300,6 @@ unsigned switchFor(Plan *plan, const CconvContext *ctx, SourceForm form, const S
     w.size = escape;
     return plan->switchCount;
 }
-
-// Following escape sequences inside a run is off until it matches the decoder
-// in every case (after a sequence and a lone ESC it does not yet); without
-// switches the ISO-2022-JP kernel stops at every escape sequence.
-constexpr bool kFollowEscapes = false;
 
 // The ISO-2022-JP escape sequences of the common designations, and what the
 // decoder makes of each from the plan's designation: switches that a kernel
@@ -369,7 +365,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
             if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, ctx, form, switched, bytes, n, cp));
         }
     }
-    if (kFollowEscapes && form == SourceForm::kIso2022) findEscapes(plan, sim);
+    if (form == SourceForm::kIso2022) findEscapes(plan, sim);
     findAsciiPass(plan);
     return plan;
 }

@@ -262,6 +262,17 @@ std::string sourceText(hostlib::Library &lib, const std::string &src, bool bigEn
         lib.termConvert(&ctx);
         text.assign(reinterpret_cast<const char *>(buf.data()), std::size_t(ctx.outputPos));
     }
+    // ISO-2022-JP as no encoder writes it: line ends and controls inside a
+    // two-byte designation, escape sequences back to back, broken ones.
+    static const std::string isoPieces[] = {
+        "\x1b$B0!\r\n0\"", "\x1b$B\t0#\x1b(B", "\x1b(J\\~\x1b(B", "\x1b$@0!0\"\x1b(B", "\x1b(B\x1b$B",
+        "\x1b\x1b$B", "\x1b$", "\x1b" "b", std::string("\x1b(B\0", 4), "\x1b$B\x0d\x1b$B", "\x1b$(Q0!",
+        "\x1b$B\x7f\x80"};
+    if (src.rfind("iso-2022-jp", 0) == 0 && rng() % 2 == 0) {
+        const std::size_t inserts = 1 + rng() % 12;
+        for (std::size_t i = 0; i < inserts; ++i)
+            text.insert(rng() % (text.size() + 1), isoPieces[rng() % std::size(isoPieces)]);
+    }
     if (rng() % 3 == 0) {
         const std::size_t damage = 1 + rng() % 6;
         for (std::size_t i = 0; i < damage && !text.empty(); ++i)
@@ -318,7 +329,7 @@ TEST_F(BulkDifferential, RandomTextsPiecesRoomAndOptions) {
         {"iso-2022-jp", "utf-8"}, {"utf-8", "iso-2022-jp"},
     };
     const unsigned seed = unsigned(std::getenv("ZAV_DIFF_SEED") ? std::atoi(std::getenv("ZAV_DIFF_SEED")) : 20261231);
-    const int cases = std::getenv("ZAV_DIFF_CASES") ? std::atoi(std::getenv("ZAV_DIFF_CASES")) : 400;
+    const int cases = std::getenv("ZAV_DIFF_CASES") ? std::atoi(std::getenv("ZAV_DIFF_CASES")) : 1000;
     std::mt19937 rng(seed);
     Lockstep ls({on_->lib.get(), off_->lib.get(), scalar_->lib.get()});
     for (int n = 0; n < cases; ++n) {
