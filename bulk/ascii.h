@@ -63,7 +63,7 @@ inline std::size_t scalarRun(const AsciiPass &a, In in, Cursor &r) {
             case AsciiOut::kNone: break;
             }
         }
-        r.tookAscii(8, inUnit, outUnit);
+        r.tookRun(8, inUnit, outUnit);
         taken += 8;
     }
     return taken;
@@ -124,12 +124,12 @@ inline std::size_t sse2Run(const AsciiPass &a, const Tester &t, In in, Cursor &r
         case AsciiOut::kNone: return taken;
         }
         if (mask == 0xFFFF) {
-            r.tookAscii(16, inUnit, outUnit);
+            r.tookRun(16, inUnit, outUnit);
             taken += 16;
             continue;
         }
         const std::size_t n = std::size_t(__builtin_ctz(unsigned(~mask)));
-        if (n) r.tookAscii(n, inUnit, outUnit);
+        if (n) r.tookRun(n, inUnit, outUnit);
         return taken + n;
     }
     return taken;

@@ -7,6 +7,7 @@
 
 #include "bulk/plan.h"
 #include "bulk/run.h"
+#include "bulk/utf_blocks.h"
 #include "codec/rules.h"
 
 namespace {
@@ -43,6 +44,7 @@ bool unicodeSource(SourceForm form) { return form == SourceForm::kUtf8 || form =
 }  // namespace
 
 void bulkAttach() {
+    utfBlocksDetect();
     const char *v = std::getenv("LUNZAV43_BULK");
     if (v && std::strcmp(v, "0") == 0)
         gMode.store(kBulkOff, std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <new>
 
 #include "frame/registry.h"
@@ -236,6 +237,25 @@ unsigned utf8Of(std::uint32_t cp, unsigned char *out) {
     return 3;
 }
 
+// Whether the characters from U+0800 up (but the surrogates) all pass
+// unchanged in one form, so that blocks of them need no table.
+void findUnicodeBlocks(Plan *plan) {
+    bool le = true, be = true, utf8 = true;
+    for (std::uint32_t cp = 0x800; cp < 0x10000 && (le || be || utf8); ++cp) {
+        if (cp >= 0xD800 && cp < 0xE000) continue;
+        const std::uint32_t e = plan->wide[cp] & ~kPackedPairBase;
+        unsigned char b[3] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0};
+        le = le && e == pack(b, 2, 1);
+        std::swap(b[0], b[1]);
+        be = be && e == pack(b, 2, 1);
+        utf8Of(cp, b);
+        utf8 = utf8 && e == pack(b, 3, 1);
+    }
+    plan->utf16Out = plan->form == SourceForm::kUtf8 && (le || be);
+    plan->utf16OutBigEndian = be;
+    plan->utf8Out = plan->form == SourceForm::kUtf16 && utf8;
+}
+
 // Whole-block ASCII runs need a value to pass unchanged in the output's own unit.
 void findAsciiPass(Plan *plan) {
     const bool byteForm = plan->form == SourceForm::kShiftJis || plan->form == SourceForm::kEuc ||
@@ -366,6 +386,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
         }
     }
     if (form == SourceForm::kIso2022) findEscapes(plan, sim);
+    if (form == SourceForm::kUtf8 || form == SourceForm::kUtf16) findUnicodeBlocks(plan);
     findAsciiPass(plan);
     return plan;
 }

@@ -82,6 +82,11 @@ struct Plan {
     Switch switches[4];
     unsigned switchCount;
     bool statefulEncoder;  // the key holds the destination's designation
+    // Unicode forms: every character from U+0800 up (but the surrogates)
+    // passes unchanged to UTF-16 (utf16Out, in the order given) or UTF-8.
+    bool utf16Out;
+    bool utf16OutBigEndian;
+    bool utf8Out;
     Plan *next;
 };
 

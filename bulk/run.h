@@ -100,8 +100,8 @@ struct Cursor {
         units += packedUnits(e);
         plan = next;
     }
-    // A block of count ASCII characters of inUnit bytes each, written outUnit bytes each.
-    void tookAscii(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
+    // A block of count characters of inUnit bytes each, written outUnit bytes each, one unit each.
+    void tookRun(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
         prevIn = count >= 2 ? pos + (count - 2) * inUnit : lastIn;
         lastIn = pos + (count - 1) * inUnit;
         lastOut = opos + (count - 1) * outUnit;
@@ -113,18 +113,6 @@ struct Cursor {
         units += std::uint32_t(count);
     }
 };
-
-// A block of count ASCII characters of inUnit bytes each, written outUnit bytes each.
-inline void tookAsciiBlock(RunState &r, std::size_t count, std::size_t inUnit, std::size_t outUnit) {
-    r.prevIn = count >= 2 ? r.pos + (count - 2) * inUnit : r.lastIn;
-    r.lastIn = r.pos + (count - 1) * inUnit;
-    r.lastOut = r.opos + (count - 1) * outUnit;
-    r.lastUnits = 1;
-    r.pos += count * inUnit;
-    r.opos += count * outUnit;
-    r.chars += std::uint32_t(count);
-    r.units += std::uint32_t(count);
-}
 
 // The kernels of each source form (bulk/byte_forms.cpp, bulk/unicode_forms.cpp).
 void byteFormRun(const Plan &plan, RunState &r, bool simd);

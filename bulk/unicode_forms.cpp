@@ -3,6 +3,7 @@
 // broken sequences) is left to the engine.
 #include "bulk/ascii.h"
 #include "bulk/run.h"
+#include "bulk/utf_blocks.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ bool utf8FollowerPlain(const unsigned char *q) {
 void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *wide = plan.wide;
     bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
+    const bool blocks = simd && plan.utf16Out && utfBlocksAvailable();
     Cursor c(r);
     while (c.more()) {
         const unsigned char *p = c.in + c.pos;
@@ -39,6 +41,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         std::size_t n;
         // Three-byte sequences first: most Japanese characters are.
         if (b >= 0xE0 && b <= 0xEF) {
+            if (blocks && utf8To16Blocks(c, plan.utf16OutBigEndian)) continue;
             if (((p[1] ^ 0x80) | (p[2] ^ 0x80)) & 0xC0) break;
             cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
             if (cp < 0x800) break;  // overlong; surrogates have no table entry
@@ -79,6 +82,7 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *wide = plan.wide;
     const bool big = plan.key.srcBigEndian;
     const bulk_ascii::Runner ascii(plan.ascii, big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe, simd);
+    const bool blocks = simd && plan.utf8Out && utfBlocksAvailable();
     Cursor c(r);
     auto unitAt = [&](std::size_t i) -> std::uint32_t {
         return big ? (std::uint32_t(c.in[i]) << 8) | c.in[i + 1] : c.in[i] | (std::uint32_t(c.in[i + 1]) << 8);
@@ -86,6 +90,7 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
     while (c.more()) {
         const std::uint32_t u = unitAt(c.pos);
         if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
+        if (u >= 0x800 && blocks && utf16To8Blocks(c, big)) continue;
         if (u >= 0xD800 && u <= 0xDFFF) break;
         const std::uint32_t e = wide[u];
         if (e == 0) break;
