@@ -33,6 +33,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *wide = plan.wide;
     bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     const bool blocks = simd && plan.utf16Out && utfBlocksAvailable();
+    const bool decodeFive = simd && !plan.utf16Out && utfBlocksAvailable() && !plan.switchTo;
     Cursor c(r);
     while (c.more()) {
         const unsigned char *p = c.in + c.pos;
@@ -42,6 +43,18 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         // Three-byte sequences first: most Japanese characters are.
         if (b >= 0xE0 && b <= 0xEF) {
             if (blocks && utf8To16Blocks(c, plan.utf16OutBigEndian)) continue;
+            // Five characters decoded at once, each through the table.
+            std::uint16_t cps[8];
+            if (decodeFive && c.pos + 16 <= c.end && c.opos + 5 * 4 <= c.oend && utf8FiveCodePoints(p, cps)) {
+                std::uint32_t e5[5];
+                bool plain = true;
+                for (unsigned i = 0; i < 5; ++i) plain = plain && (e5[i] = wide[cps[i]]) != 0;
+                // No U+309A inside: only the last may meet a mark, after the block.
+                if (plain && !((e5[4] & kPackedPairBase) && !utf8FollowerPlain(p + 15))) {
+                    for (unsigned i = 0; i < 5; ++i) c.take(3, e5[i]);
+                    continue;
+                }
+            }
             if (((p[1] ^ 0x80) | (p[2] ^ 0x80)) & 0xC0) break;
             cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
             if (cp < 0x800) break;  // overlong; surrogates have no table entry

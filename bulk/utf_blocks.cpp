@@ -40,7 +40,11 @@ bool isMarkUtf8(const unsigned char *p) { return p[0] == 0xE3 && p[1] == 0x82 &&
 
 }  // namespace
 
-std::size_t utf8To16Blocks(Cursor &c, bool bigEndian) {
+namespace {
+
+// The five code points of the three-byte sequences at p, when bytes 0-14 are
+// five of them from U+0800 up, without surrogates or the mark U+309A.
+inline bool decodeFive(const unsigned char *p, __m128i *units) {
     // Bytes 0, 3, 6, 9 and 12 lead three-byte sequences, the others continue them.
     const __m128i mask = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
                                        char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
@@ -51,23 +55,37 @@ std::size_t utf8To16Blocks(Cursor &c, bool bigEndian) {
     const __m128i leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
     const __m128i seconds = _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1);
     const __m128i thirds = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, mask), want)) & 0x7FFF) != 0x7FFF) return false;
+    const __m128i lead = _mm_and_si128(_mm_shuffle_epi8(x, leads), _mm_set1_epi16(0x0F));
+    const __m128i second = _mm_and_si128(_mm_shuffle_epi8(x, seconds), _mm_set1_epi16(0x3F));
+    const __m128i third = _mm_and_si128(_mm_shuffle_epi8(x, thirds), _mm_set1_epi16(0x3F));
+    *units = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lead, 12), _mm_slli_epi16(second, 6)), third);
+    // Overlong forms, surrogates and the mark go to the per-character path.
+    return (threeByteUnits(*units) & 0x3FF) == 0x3FF;
+}
+
+}  // namespace
+
+std::size_t utf8To16Blocks(Cursor &c, bool bigEndian) {
     std::size_t taken = 0;
     while (c.pos + 16 <= c.end && c.opos + 16 <= c.oend) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in + c.pos));
-        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, mask), want)) & 0x7FFF) != 0x7FFF) break;
-        const __m128i lead = _mm_and_si128(_mm_shuffle_epi8(x, leads), _mm_set1_epi16(0x0F));
-        const __m128i second = _mm_and_si128(_mm_shuffle_epi8(x, seconds), _mm_set1_epi16(0x3F));
-        const __m128i third = _mm_and_si128(_mm_shuffle_epi8(x, thirds), _mm_set1_epi16(0x3F));
-        __m128i u = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lead, 12), _mm_slli_epi16(second, 6)), third);
-        // Overlong forms, surrogates and the mark go to the per-character path,
-        // and so does a block whose last character a mark may join.
-        if ((threeByteUnits(u) & 0x3FF) != 0x3FF || isMarkUtf8(c.in + c.pos + 15)) break;
+        __m128i u;
+        // A block whose last character a mark may join goes to the per-character path too.
+        if (!decodeFive(c.in + c.pos, &u) || isMarkUtf8(c.in + c.pos + 15)) break;
         if (bigEndian) u = swapBytes(u);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), u);
         c.tookRun(5, 3, 2);
         taken += 5;
     }
     return taken;
+}
+
+bool utf8FiveCodePoints(const unsigned char *p, std::uint16_t *cps) {
+    __m128i u;
+    if (!decodeFive(p, &u)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cps), u);
+    return true;
 }
 
 std::size_t utf16To8Blocks(Cursor &c, bool bigEndian) {
@@ -102,6 +120,7 @@ std::size_t utf16To8Blocks(Cursor &c, bool bigEndian) {
 #else
 
 std::size_t utf8To16Blocks(Cursor &, bool) { return 0; }
+bool utf8FiveCodePoints(const unsigned char *, std::uint16_t *) { return false; }
 std::size_t utf16To8Blocks(Cursor &, bool) { return 0; }
 
 #endif

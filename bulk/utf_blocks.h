@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "bulk/run.h"
 
@@ -16,3 +17,7 @@ bool utfBlocksAvailable();
 // characters taken.
 std::size_t utf8To16Blocks(Cursor &c, bool bigEndian);
 std::size_t utf16To8Blocks(Cursor &c, bool bigEndian);
+// The code points of five three-byte sequences at p (16 bytes readable) into
+// cps[0..4] (room for 8), when they are five from U+0800 up without
+// surrogates or the mark U+309A.
+bool utf8FiveCodePoints(const unsigned char *p, std::uint16_t *cps);
