@@ -94,7 +94,13 @@ struct Switched {
 };
 
 struct Simulator {
+    // Every field that a rule may change for one character lies before the
+    // language slots.
+    static constexpr std::size_t kHead = offsetof(CconvContext, defaultLanguage);
+    static_assert(offsetof(CconvContext, secondCodePoint) < kHead && offsetof(CconvContext, outputState) < kHead);
+
     CconvContext base;  // the pair's bindings and options, no positions
+    mutable CconvContext scratch;
     SourceForm form;
 
     bool finalPiece;
@@ -116,6 +122,7 @@ struct Simulator {
         std::memcpy(&base.narrowSubstSetId, &ctx->narrowSubstSetId,
                     sizeof(CconvContext) - offsetof(CconvContext, narrowSubstSetId));
         base.status = CCONV_WRITTEN;
+        scratch = base;
     }
 
     // The packed output of the n bytes as one character, or 0 when the engine
@@ -135,7 +142,11 @@ struct Simulator {
             in[size++] = 'A';
         }
         unsigned char out[32];
-        CconvContext c = base;
+        // The scratch record keeps the base's fields from the language slots
+        // on between runs (a run that changes them restores them); the
+        // fields before them are set afresh.
+        CconvContext &c = scratch;
+        std::memcpy(&c, &base, kHead);
         c.input = in;
         c.inputSize = std::int32_t(size);
         c.output = out;
@@ -146,6 +157,16 @@ struct Simulator {
         c.dstWidth = c.dstSequenceSize = 0;
         c.secondCodePoint = 0;
         if (finalPiece) c.status = CCONV_FINAL;
+        const std::uint32_t e = decodeAndEncode(c, n, raw, out, switched);
+        if (std::memcmp(&c.defaultLanguage, &base.defaultLanguage, sizeof c - kHead) != 0) {
+            std::memcpy(&c, &base, sizeof c);
+            return 0;  // it changed some state
+        }
+        return e;
+    }
+
+    std::uint32_t decodeAndEncode(CconvContext &c, unsigned n, std::uint32_t raw, const unsigned char *out,
+                                  Switched *switched) const {
         c.decodeRule->handler(&c);
         if (c.status != CCONV_DECODED || c.inputPos != std::int32_t(n) || c.decodedCount != 1 ||
             c.secondCodePoint != 0)
@@ -159,14 +180,16 @@ struct Simulator {
         if (c.status != CCONV_WRITTEN || c.outputPos < 1 || c.outputPos > 8 || c.writtenCount < 1 ||
             c.writtenCount > 7 || c.secondCodePoint != 0)
             return 0;
-        CconvContext rest = c;
+        // The fields before the language slots, but for those of the character.
+        CconvContext rest;
+        std::memcpy(&rest, &c, kHead);
         resetCharacterFields(&rest, base);
-        if (std::memcmp(&rest, &base, sizeof rest) == 0)
+        if (std::memcmp(&rest, &base, kHead) == 0)
             return c.outputPos <= 3 ? pack(out, unsigned(c.outputPos), unsigned(c.writtenCount)) : 0;
         if (!switched) return 0;  // it changed some state
         rest.outputDesignation = base.outputDesignation;
         rest.outputState = base.outputState;
-        if (std::memcmp(&rest, &base, sizeof rest) != 0) return 0;
+        if (std::memcmp(&rest, &base, kHead) != 0) return 0;
         switched->designation = c.outputDesignation;
         switched->state = c.outputState;
         std::memcpy(switched->out, out, std::size_t(c.outputPos));
