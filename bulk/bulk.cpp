@@ -8,7 +8,8 @@
 #include "bulk/plan.h"
 #include "bulk/run.h"
 #include "bulk/utf_blocks.h"
-#include "codec/rules.h"
+#include "japanese/rules.h"
+#include "unicode/rules.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ constexpr std::int32_t kMinRun = 32;
 
 SourceForm formOf(const CodecEntry *rule) {
     const RuleHandler h = rule->handler;
-    if (h == destShiftJis || h == destWindows31j) return SourceForm::kShiftJis;
-    if (h == destEucJp || h == destEucJpFix || h == destEucJis2004) return SourceForm::kEuc;
-    if (h == destIso2022Jp) return SourceForm::kIso2022;
-    if (h == destUtf8) return SourceForm::kUtf8;
-    if (h == destUtf16) return SourceForm::kUtf16;
+    if (h == decodeShiftJis || h == decodeWindows31j) return SourceForm::kShiftJis;
+    if (h == decodeEucJp || h == decodeEucJpFix || h == decodeEucJis2004) return SourceForm::kEuc;
+    if (h == decodeIso2022Jp) return SourceForm::kIso2022;
+    if (h == decodeUtf8) return SourceForm::kUtf8;
+    if (h == decodeUtf16) return SourceForm::kUtf16;
     return SourceForm::kNone;
 }
 
@@ -31,13 +32,13 @@ SourceForm formOf(const CodecEntry *rule) {
 // the byte-order mark, which keeps the bulk path off until it is written).
 bool statelessEncoder(const CodecEntry *rule) {
     const RuleHandler h = rule->handler;
-    return h == constShiftJis || h == constShiftJis2004 || h == constWindows31j || h == constEucJp ||
-           h == constEucJpFix || h == constUtf8 || h == constUtf16 || h == constUcs2;
+    return h == encodeShiftJis || h == encodeShiftJis2004 || h == encodeWindows31j || h == encodeEucJp ||
+           h == encodeEucJpFix || h == encodeUtf8 || h == encodeUtf16 || h == encodeUcs2;
 }
 
 // ISO-2022-JP keeps its designation: a plan holds for one, and a character
 // that needs another is not plain there.
-bool designatingEncoder(const CodecEntry *rule) { return rule->handler == constIso2022Jp; }
+bool designatingEncoder(const CodecEntry *rule) { return rule->handler == encodeIso2022Jp; }
 
 bool unicodeSource(SourceForm form) { return form == SourceForm::kUtf8 || form == SourceForm::kUtf16; }
 

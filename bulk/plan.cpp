@@ -12,7 +12,7 @@
 #include <utility>
 #include <new>
 
-#include "frame/registry.h"
+#include "core/ids.h"
 
 namespace {
 

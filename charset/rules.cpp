@@ -4,10 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "LunZAV43.h"
-#include "charset/path.h"
-#include "frame/frame.h"
-#include "frame/registry.h"
+#include "charset/store.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -167,7 +165,7 @@ bool readCodeSets(XmlDocument *rule, Charset *charset, std::int32_t *afterSets) 
 
 int scanDirectory() {
     char pattern[kNameSize];
-    if (!charsetDirectory(pattern, sizeof pattern)) return 0;
+    if (!copyCharsetDirectory(pattern, sizeof pattern)) return 0;
     std::size_t dirLength = std::strlen(pattern);
     if (!pathAppend(pattern, sizeof pattern, kRulePattern)) return 0;
 
@@ -199,11 +197,11 @@ void rulesResetForTesting() {
 
 int ruleFileCount() { return rulesLoaded.load(std::memory_order_acquire) ? gRuleFileCount : 0; }
 
-extern "C" CCONV_EXPORT int CCONV_CALL cconvLoadRule(void) {
+int loadRules() {
     if (rulesLoaded.load(std::memory_order_acquire)) return gRuleFileCount > 0;
     // Applying the default takes the lock itself: never inside the scan.
-    charsetDirectory(nullptr, 0);
-    FrameLock lock;
+    applyDefaultCharsetDirectory();
+    StoreLock lock;
     std::unique_lock<std::mutex> local(gUnguardedScan, std::defer_lock);
     if (!lock.held()) local.lock();
     if (!rulesLoaded.load(std::memory_order_acquire)) {
@@ -226,15 +224,15 @@ int loadRuleFile(const char *path) {
     std::int32_t id = charsetIdOf(name);  // lowercases name
     if (charsetKnown(id)) return 1;
 
-    char constRule[kNameSize] = {}, destRule[kNameSize] = {};
+    char encodeRuleName[kNameSize] = {}, decodeRuleName[kNameSize] = {};
     if (findElement(&rule, nameEl.start, "rule", &ruleEl)) {
-        std::int32_t pastConst = 0;
-        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", constRule, &pastConst) ||
-            !quotedAfterAttr(&rule, pastConst, "destrule=", destRule, nullptr))
+        std::int32_t pastEncode = 0;
+        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", encodeRuleName, &pastEncode) ||
+            !quotedAfterAttr(&rule, pastEncode, "destrule=", decodeRuleName, nullptr))
             return 0;
     }
     if (charsetKnown(id)) return 1;
-    Charset *charset = charsetNew(name, constRule, destRule);
+    Charset *charset = charsetNew(name, encodeRuleName, decodeRuleName);
     if (!charset) return 0;
 
     std::int32_t afterSets = 0;

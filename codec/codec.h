@@ -80,9 +80,26 @@ inline void countWritten(CconvContext *ctx, unsigned units = 1) {
 
 // Bytes left to read; the conversion calls have checked the positions.
 inline std::int32_t inputLeft(const CconvContext *ctx) { return ctx->inputSize - ctx->inputPos; }
-// Whether n more output bytes fit.
-inline bool outputFits(const CconvContext *ctx, std::int64_t n) {
-    return std::int64_t(ctx->outputPos) + n <= std::int64_t(ctx->outputSize);
+
+// The output cursor, the one way every writer puts bytes out: reserve room
+// at outputPos, write into it, then commit what was written. Until the
+// commit nothing shows: outputPos and writtenCount stay as they were.
+//
+// The place of n (> 0) more bytes, or null and status 22 when they do not
+// fit. A writer that must leave bytes free behind what it writes reserves
+// those too and commits fewer.
+inline unsigned char *reserveOutput(CconvContext *ctx, std::int64_t n) {
+    if (std::int64_t(ctx->outputPos) + n > std::int64_t(ctx->outputSize)) {
+        ctx->status = CCONV_OUTPUT_FULL;
+        return nullptr;
+    }
+    return ctx->output + ctx->outputPos;
+}
+// The n bytes written at the reserved place become output; `units` is what
+// they add to writtenCount.
+inline void commitOutput(CconvContext *ctx, std::int64_t n, unsigned units) {
+    ctx->outputPos = std::int32_t(ctx->outputPos + n);
+    countWritten(ctx, units);
 }
 
 // A Unicode scalar value: no surrogate code point, nothing above U+10FFFF.

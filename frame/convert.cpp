@@ -6,10 +6,10 @@
 
 #include "LunZAV43.h"
 #include "bulk/bulk.h"
+#include "charset/rules.h"
+#include "charset/store.h"
 #include "codec/codec.h"
-#include "frame/frame.h"
 #include "frame/registry.h"
-#include "table/code_table.h"
 
 namespace {
 
@@ -101,8 +101,8 @@ void fillSubstitute(CconvContext *ctx) {
 extern "C" CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOptions *opts,
                                                         const char *dstName) {
     if (!ctx) return CCONV_FAILURE;
-    cconvLoadRule();
-    charsetDirectory(nullptr, 0);
+    loadRules();
+    applyDefaultCharsetDirectory();
     const Charset *charset = findCharset(dstName);
     // Everything from status to the language slots, and the substitute fields;
     // the host's buffers and the source options stay.
@@ -118,7 +118,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const
     }
     ctx->dstCharsetId = charset->id;
     ctx->dstCharset = charset;
-    ctx->encodeRule = codecEntryOf(charset->constRule);
+    ctx->encodeRule = codecEntryOf(charset->encodeRuleName);
     if (opts)
         ctx->options = *opts;
     else
@@ -142,7 +142,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const 
     }
     ctx->srcCharset = charset;
     ctx->srcCharsetId = charset->id;
-    ctx->decodeRule = codecEntryOf(charset->destRule);
+    ctx->decodeRule = codecEntryOf(charset->decodeRuleName);
     ctx->srcSetId = 0;
     ctx->srcSetKind = 0;
     ctx->inputDesignation = kIdIso646Irv;

@@ -69,6 +69,11 @@ enum CconvResultCode {
 
 #define CCONV_NAME_SIZE 260
 
+/* cconvChkEncode scores the encoding and counts line ends over at most this
+   many bytes from position on; a host that detects from a prefix of its
+   input needs no longer one. */
+#define CCONV_DETECT_WINDOW 2048
+
 struct Charset;     /* opaque to the host */
 struct CodecEntry;  /* opaque to the host */
 

@@ -11,6 +11,7 @@
 
 #include "LunZAV43.h"
 #include "charset/model.h"
+#include "charset/store.h"
 #include "fixture.h"
 #include "frame/frame.h"
 #include "self_process.h"

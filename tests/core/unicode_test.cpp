@@ -134,7 +134,9 @@ TEST_F(UnicodeRules, DecodeEdgeCases) {
         // surrogates
         {"pair LE", "utf-16", b({0x3D, 0xD8, 0x00, 0xDE}), LE, 0, {0x1F600}, 4, 0, 0},
         {"pair BE", "utf-16", b({0xD8, 0x3D, 0xDE, 0x00}), BE, 0, {0x1F600}, 4, 1, 0},
-        {"pair the wrong way round", "utf-16", b({0x00, 0xDE, 0x3D, 0xD8}), LE, 0, {0x1F600}, 4, 0, 0},
+        {"pair the wrong way round", "utf-16", b({0x00, 0xDE, 0x3D, 0xD8}), LE, 13, {}, 0, 0, 0},
+        {"pair the wrong way round, skipped", "utf-16", b({0x00, 0xDE, 0x3D, 0xD8, 0x00, 0xDE}), SKIP_LE, 0, {0x1F600}, 6, 0, 0},
+        {"lone low surrogate at the end", "utf-16", b({0x41, 0, 0x00, 0xDE}), LE, 13, {0x41}, 2, 0, 0},
         {"high surrogate at the end", "utf-16", b({0x41, 0, 0x3D, 0xD8}), LE, 12, {0x41}, 2, 0, 0},
         {"high surrogate and a letter", "utf-16", b({0x3D, 0xD8, 0x41, 0}), LE, 13, {}, 0, 0, 0},
         {"high surrogate and a letter, skipped", "utf-16", b({0x3D, 0xD8, 0x41, 0}), SKIP_LE, 0, {0x41}, 4, 0, 0},
