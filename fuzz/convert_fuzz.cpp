@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "LunZAV43.h"
-
-namespace fs = std::filesystem;
+#include "shipped_charsets.h"
 
 namespace {
 
@@ -96,13 +94,7 @@ Result convert(const std::string &in, const char *from, const char *to, std::siz
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // The shipped charsets, copied so that caches are written outside the tree.
-    fs::path dir = fs::temp_directory_path() / ("zavfuzz-" + std::to_string(std::rand()));
-    fs::create_directories(dir);
-    fs::copy(fs::path(ZAV_SOURCE_DIR) / "data" / "base2", dir / "base2",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    static std::string path = (dir / "base2").string();
-    ZAV_setCharsetPath(path.c_str());
+    useShippedCharsetsCopy("zavfuzz-");
     return 0;
 }
 

@@ -267,10 +267,15 @@ CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptio
  * 22 the output is full (empty it, set outputPos, call again with status 22);
  * 23 the character in codePoint has no code in the destination and no
  * substitute was asked for (or the destination lacks that too); 1 no
- * charsets bound or the buffer fields are out of range. Returns that status and leaves it in ctx->status, which the host
- * leaves as it is between calls (or sets to 31 for the final piece). The
- * buffers stay the host's; the library writes only output[outputPos,
- * outputSize). One thread at a time per ctx. */
+ * charsets bound or the buffer fields are out of range. Returns that status
+ * and leaves it in ctx->status, which the host leaves as it is between calls
+ * (or sets to 31 for the final piece). The buffers stay the host's; the
+ * library writes only output[outputPos, outputSize). One thread at a time
+ * per ctx.
+ * Runs of plain characters go through flat tables derived from the charsets;
+ * the result is the same as with the per-character rules alone, record and
+ * output. The environment variable LUNZAV43_BULK=0, read once when the
+ * library is loaded, turns that path off (LUNZAV43_BULK=scalar: no SIMD). */
 CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx);
 
 /* Guesses the encoding of check->input from position to size: byte-order
