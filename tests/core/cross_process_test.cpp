@@ -108,23 +108,25 @@ TEST(CrossProcessChild, LoadsWhenSignalled) {
     expectComplete(charset());
 }
 
+// The caches that one undisturbed process writes for the charset in dir
+// (a cache names its table file's size and time, so it is built in the same
+// folder); they are removed again afterwards, leaving dir fresh.
+std::map<std::string, std::string> referenceCaches(const std::string &dir) {
+    ZAV_setCharsetPath(dir.c_str());
+    loadEverything();
+    expectComplete(charset());
+    std::map<std::string, std::string> reference = cacheFiles(dir);
+    for (const auto &entry : reference) fixture::removeFile(dir + fixture::pathSeparator() + entry.first);
+    frameResetForTesting();
+    return reference;
+}
+
 TEST_F(CrossProcess, EightProcessesAtOnce) {
-    const fixture::CharsetDef wanted = charset();
-    // The caches of a single-process build, for comparison.
-    std::map<std::string, std::string> reference;
-    {
-        fixture::TempDir single;
-        fixture::writeCharset(single.path(), wanted);
-        ZAV_setCharsetPath(single.path().c_str());
-        loadEverything();
-        expectComplete(wanted);
-        reference = cacheFiles(single.path());
-        frameResetForTesting();
-    }
+    fixture::TempDir shared, signal;
+    fixture::writeCharset(shared.path(), charset());
+    const std::map<std::string, std::string> reference = referenceCaches(shared.path());
     ASSERT_EQ(reference.size(), 4u);
 
-    fixture::TempDir shared, signal;
-    fixture::writeCharset(shared.path(), wanted);
     const std::string go = signal.file("go");
     std::vector<selfproc::Child> children;
     for (int i = 0; i < kProcesses; ++i) {
