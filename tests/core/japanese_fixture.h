@@ -183,6 +183,9 @@ struct DecodeRecord {
         ctx.inputDesignation = kIdIso646Irv;
         ctx.input = reinterpret_cast<const unsigned char *>(input.data());
         ctx.inputSize = std::int32_t(input.size());
+        // A rejected byte is consumed only when skipping; without, inputPos
+        // stays at it for the host (checkDecode tries both).
+        ctx.srcSkipInvalid = 1;
     }
     // One call of the charset's decode rule, as the conversion loop makes it.
     void step() {
@@ -212,6 +215,13 @@ inline void checkDecode(const DecodeCase &c) {
     EXPECT_EQ(r.ctx.status, c.status);
     EXPECT_EQ(r.ctx.inputPos, c.pos);
     EXPECT_EQ(r.ctx.decodedCount, c.status == CCONV_DECODED ? 1 : 0);
+    if (c.status == CCONV_INVALID_INPUT) {
+        DecodeRecord kept(c.charset, c.in);
+        kept.ctx.srcSkipInvalid = 0;
+        kept.step();
+        EXPECT_EQ(kept.ctx.status, c.status);
+        EXPECT_EQ(kept.ctx.inputPos, c.pos - 1) << "without skipping, at the rejected byte";
+    }
     if (c.status != CCONV_DECODED) return;
     EXPECT_EQ(r.ctx.srcSetId, c.setId);
     const CodeSet *set = codeSet(c.setId);
