@@ -130,7 +130,25 @@ struct CacheWriter {
     long records = 0;
     std::uint32_t crc = 0;
 
-    void open(const char *cachePath) {
+    // Temporaries of this cache are left only by writers that died: a writer
+    // holds the lock from creating its file to publishing it.
+    static void removeDeadWriters(const char *cachePath) {
+        char pattern[kNameSize], dir[kNameSize], name[kNameSize], stale[kNameSize];
+        copyName(pattern, cachePath);
+        copyName(dir, cachePath);
+        char *slash = std::strrchr(dir, kPathSeparator);
+        if (!slash || !pathAppend(pattern, sizeof pattern, "~*")) return;
+        slash[1] = '\0';
+        PlatformFind *find = platformFindFirst(pattern, name, sizeof name);
+        for (bool more = find != nullptr; more; more = platformFindNext(find, name, sizeof name)) {
+            copyName(stale, dir);
+            if (pathAppend(stale, sizeof stale, name)) std::remove(stale);
+        }
+        platformFindClose(find);
+    }
+
+    void open(const char *cachePath, bool locked) {
+        if (locked) removeDeadWriters(cachePath);
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "~%lx-%x", platformProcessId(),
                       gTempCounter.fetch_add(1, std::memory_order_relaxed));
@@ -183,9 +201,9 @@ struct CacheWriter {
 };
 
 void loadFromTableFile(CodeTable *table, const char *tablePath, const char *cachePath,
-                       const TableStamp &stamp) {
+                       const TableStamp &stamp, bool locked) {
     CacheWriter cache;
-    cache.open(cachePath);
+    cache.open(cachePath, locked);
     TableReader reader;
     if (!tableReaderOpen(tablePath, &reader)) {
         cache.discard();  // a missing table file leaves no cache behind
@@ -231,13 +249,14 @@ int codeTablePaths(const char *fileName, char *tablePath, char *cachePath) {
     return 1;
 }
 
-void codeTableLoad(CodeTable *table) {
+void codeTableLoad(CodeTable *table, bool locked) {
     char tablePath[kNameSize], cachePath[kNameSize];
     if (codeTablePaths(table->fileName, tablePath, cachePath)) {
         // Taken before the table file is read: a change while it is read
         // leaves a cache that the next load finds stale.
         const TableStamp stamp = stampOf(tablePath);
-        if (!loadFromCache(table, cachePath, stamp)) loadFromTableFile(table, tablePath, cachePath, stamp);
+        if (!loadFromCache(table, cachePath, stamp))
+            loadFromTableFile(table, tablePath, cachePath, stamp, locked);
     }
     // No pair stored (or only one, with key 0 or a key that no code reaches):
     // the table stays not loaded.
@@ -260,7 +279,7 @@ int codeTableEnsureLoaded(CodeTable *table) {
     if (!table->loaded.load(std::memory_order_acquire) && table->fileName[0]) {
         // A repeated attempt reads nothing: the table counts as loaded with
         // whatever the first attempt stored.
-        if (++table->loadAttempts == 0) codeTableLoad(table);
+        if (++table->loadAttempts == 0) codeTableLoad(table, lock.held());
         else table->loaded.store(1, std::memory_order_release);
     }
     return table->loaded.load(std::memory_order_acquire) != 0;

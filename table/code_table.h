@@ -20,8 +20,9 @@ int codeTableListLookup(const PtrList *tables, std::uint32_t key, std::uint32_t 
 int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value);
 
 // The load itself, from the cache file when there is one, else from the
-// table file; run by codeTableEnsureLoaded inside the lock.
-void codeTableLoad(CodeTable *table);
+// table file; run by codeTableEnsureLoaded inside the lock (locked false when
+// the process-wide lock could not be had).
+void codeTableLoad(CodeTable *table, bool locked);
 
 // The table file path and the cache file path of a table file name, both in
 // the charset directory with name and extension lowercased. 0 when either
