@@ -13,16 +13,10 @@
 
 #include "LunZAV43.h"
 #include "fuzz_support.h"
+#include "shipped_charsets.h"
 
 namespace {
 
-constexpr const char *kCharsets[] = {
-    "shift_jis",   "windows31j",   "shift_jis-2004",   "euc-jp",       "euc-jp-fix",
-    "euc-jis-2004", "iso-2022-jp", "iso-2022-jp-2004", "utf-8",        "utf-16",
-    "iso-10646-ucs-2", "iso-10646-ucs-4", "oasys_win", "oasys_online", "iso-8859-1",
-    "chinesegbk",  "chinesebig5",  "koreanksc",        "iso-646irv",
-};
-constexpr std::size_t kCharsetCount = sizeof kCharsets / sizeof kCharsets[0];
 constexpr std::size_t kCanary = 16;       // guarded bytes past the output room
 constexpr std::size_t kAmpleRoom = 64;    // more than any one character writes
 
@@ -154,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 6) return 0;
     fuzz::Input in{data, size};
     Setup s;
-    s.from = kCharsets[in.byte() % kCharsetCount];
-    s.to = kCharsets[in.byte() % kCharsetCount];
+    s.from = kShippedCharsets[in.byte() % kShippedCharsetCount];
+    s.to = kShippedCharsets[in.byte() % kShippedCharsetCount];
     const unsigned bits = in.u16();
     s.dst.dstBigEndian = bits & 1;
     s.dst.dstWriteMark = bits >> 1 & 1;
