@@ -81,6 +81,9 @@ void foldLineEnd(CconvContext *ctx, bool *dropped) {
 }
 
 void fillSubstitute(CconvContext *ctx) {
+    // The substitute stands for the whole character, a base and mark pair
+    // included: the mark must not follow it as a unit of its own.
+    ctx->secondCodePoint = 0;
     if (ctx->srcCode > 255) {
         ctx->dstSetId = ctx->wideSubstSetId;
         ctx->dstSetKind = ctx->wideSubstSetKind;

@@ -173,6 +173,13 @@ TEST_F(Boundaries, HostSkippingEqualsSkipInvalid) {
     }
 }
 
+// A base and mark pair that the destination lacks is one substitute; the
+// mark used to follow it as a unit of its own (a NUL byte in a 1-byte charset).
+TEST_F(Boundaries, SubstitutedPairIsOneCharacter) {
+    const std::string pair = base2::utf16be({0x00E6, 0x0300});
+    EXPECT_EQ(base2::hex(convert(lib(), "utf-16", "iso-646irv", pair, 64, {}).out), "3F");
+}
+
 #if !defined(_WIN32)
 // The guard itself: one byte past the end is fatal.
 TEST(GuardedBuffer, OneBytePastTheEndCrashes) {
