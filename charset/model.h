@@ -65,6 +65,11 @@ struct CodeTable {
     // Built by the loader from the pages, lowCode to highCode: what the first
     // covering page holds for each key. Null: lookups walk the pages.
     CodeTableIndex *index;
+    // Set by the loader when the table file holds a pair that no table can
+    // store (a code point beyond U+10FFFF or a surrogate, a code wider than
+    // the entries): such a table never counts as loaded, and a charset that
+    // needs it cannot be bound.
+    std::int32_t broken;
 };
 
 struct CodeRange {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "charset/messages.h"
 #include "charset/path.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
@@ -35,16 +36,29 @@ constexpr std::size_t kRecordSize = 8;
 std::mutex gUnguardedLoad;
 std::atomic<unsigned> gTempCounter{0};
 
+// Why a pair cannot be stored as it stands; null when it can.
+const char *pairFault(const CodeTable *table, std::uint32_t first, std::uint32_t second) {
+    if (second > 0x10FFFF || (second >= 0xD800 && second <= 0xDFFF)) return "is no Unicode scalar value";
+    // A code wider than the entries would be cut to another code.
+    if (table->direction == kFromUnicode && table->entryWidth < 4 && (first >> (8 * table->entryWidth)) != 0)
+        return "has a code wider than the set's";
+    return nullptr;
+}
+
+// Whether a code-to-Unicode table already maps this code: the first pair
+// of a code counts.
+bool knownCode(const CodeTable *table, std::uint32_t code) {
+    std::uint32_t known = 0;
+    return table->direction == kToUnicode && codeTablePageEntry(table, code, &known) && known != 0;
+}
+
 int storePair(CodeTable *table, std::uint32_t first, std::uint32_t second) {
     // The first number is the code, the second the code point; each table
     // takes the column that is its key. A code listed twice keeps its first
     // pair; a code point that several codes decode to encodes to the last.
-    if (table->direction == kToUnicode) {
-        std::uint32_t known = 0;
-        if (codeTablePageEntry(table, first, &known) && known != 0) return 1;
-        return codeTableStore(table, first, second);
-    }
-    return codeTableStore(table, second, first);
+    if (knownCode(table, first)) return 1;
+    return table->direction == kToUnicode ? codeTableStore(table, first, second)
+                                          : codeTableStore(table, second, first);
 }
 
 std::uint32_t readLe32(const unsigned char *b) {
@@ -112,8 +126,17 @@ bool loadFromCache(CodeTable *table, const char *cachePath, const TableStamp &st
         std::size_t count = 0;
         if (const unsigned char *records = validRecords(bytes, std::size_t(size), stamp, &count)) {
             taken = true;
-            for (std::size_t i = 0; i < count; ++i, records += kRecordSize)
-                if (!storePair(table, readLe32(records), readLe32(records + 4))) break;
+            for (std::size_t i = 0; i < count; ++i, records += kRecordSize) {
+                const std::uint32_t first = readLe32(records), second = readLe32(records + 4);
+                // The other direction may have written a pair this one cannot take.
+                if (const char *fault = pairFault(table, first, second)) {
+                    loadMessageAddf(cachePath, 0, "record %u (%X %X) %s", unsigned(i + 1), unsigned(first),
+                                    unsigned(second), fault);
+                    table->broken = 1;
+                    break;
+                }
+                if (!storePair(table, first, second)) break;
+            }
         }
     }
     std::free(bytes);
@@ -214,6 +237,16 @@ void loadFromTableFile(CodeTable *table, const char *tablePath, const char *cach
     bool complete = true;
     std::uint32_t first, second;
     while (tableReaderNumber(&reader, &first) && tableReaderNumber(&reader, &second)) {
+        if (const char *fault = pairFault(table, first, second)) {
+            loadMessageAddf(tablePath, reader.numberLine, "the pair %X %X %s", unsigned(first), unsigned(second),
+                            fault);
+            table->broken = 1;
+            complete = false;  // no cache: the next load reports it again
+            break;
+        }
+        if (knownCode(table, first))
+            loadMessageAddf(tablePath, reader.numberLine, "the code %X is listed again; its first pair counts",
+                            unsigned(first));
         if (!storePair(table, first, second)) {
             complete = false;  // out of memory: keep what was stored, no cache
             break;
@@ -262,7 +295,7 @@ void codeTableLoad(CodeTable *table, bool locked) {
     // the table stays not loaded.
     bool empty = table->lowCode == table->highCode &&
                  (table->lowCode == 0 || table->lowCode >= kNoRangeAbove);
-    if (empty) return;
+    if (empty || table->broken) return;
     codeTableBuildIndex(table);
     table->loaded.store(1, std::memory_order_release);
 }
@@ -280,7 +313,7 @@ int codeTableEnsureLoaded(CodeTable *table) {
         // A repeated attempt reads nothing: the table counts as loaded with
         // whatever the first attempt stored.
         if (++table->loadAttempts == 0) codeTableLoad(table, lock.held());
-        else table->loaded.store(1, std::memory_order_release);
+        else if (!table->broken) table->loaded.store(1, std::memory_order_release);
     }
     return table->loaded.load(std::memory_order_acquire) != 0;
 }

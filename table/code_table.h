@@ -50,6 +50,8 @@ struct TableReader {
     // The character that ended a number, handed out again by the next read.
     std::int32_t hasPending;
     std::uint32_t pending;
+    std::int32_t line;        // 1-based line of the character read last
+    std::int32_t numberLine;  // the line on which the number read last began
 };
 
 int tableReaderOpen(const char *path, TableReader *reader);

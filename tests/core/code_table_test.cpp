@@ -112,8 +112,8 @@ TEST_F(CodeTables, TableFileReading) {
         {"a number without partner", fixture::utf16le("2121 3000 2122\r\n"), 1, 0, {{0x2121, 0x3000}}},
         {"unclosed markup ends the reading", fixture::utf16le("2121 3000 <x 2122 3001\r\n"), 1, 0,
          {{0x2121, 0x3000}}},
-        // Nine digits shift the first out; twenty stay one number.
-        {"long runs", fixture::utf16le("00000000000000002121 123456789\r\n"), 1, 0, {{0x2121, 0x23456789}}},
+        // Ten digits shift the first two out; twenty stay one number.
+        {"long runs", fixture::utf16le("00000000000000002121 1200023042\r\n"), 1, 0, {{0x2121, 0x23042}}},
         {"a surrogate pair ends a number and is read again whole", fixture::utf16le("2121" + han + "3000\r\n"), 1,
          0, {{0x2121, 0x3000}}},
         {"UTF-16 big-endian", fixture::encodeText("2121 3000\r\n", fixture::Form::Utf16, true, true), 1, 1,

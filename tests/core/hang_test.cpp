@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LunZAV43.h"
+#include "charset/messages.h"
 #include "codec/codec.h"
 #include "fixture.h"
 #include "shipped_charsets.h"
@@ -119,6 +120,7 @@ TEST_F(Hangs, EveryConversionEndsWithinABoundOfItsLength) {
             }
         }
     }
+    EXPECT_EQ(loadMessageCount(), 0u) << "the shipped directory loads without a complaint";
 }
 
 }  // namespace
