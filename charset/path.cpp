@@ -87,6 +87,13 @@ int pathAppend(char *dst, std::size_t dstSize, const char *src) {
     return 1;
 }
 
+std::FILE *pathOpenForReading(const char *path) {
+    if (!path) return nullptr;
+    if (std::FILE *f = std::fopen(path, "rb")) return f;
+    char folded[kNameSize];
+    return platformFindFolded(path, folded, sizeof folded) ? std::fopen(folded, "rb") : nullptr;
+}
+
 int fileSearchOpen(FileSearch *search, const char *pattern) {
     std::memset(search, 0, sizeof *search);
     if (!pathSplit(pattern, &search->pattern)) return 0;

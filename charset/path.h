@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "charset/model.h"
 
@@ -35,6 +36,12 @@ void pathLowerAscii(char *text);
 // Appends src to the text in dst (of dstSize bytes); 0 and dst unchanged when
 // the result would be longer than 259 characters or not fit.
 int pathAppend(char *dst, std::size_t dstSize, const char *src);
+
+// Opens the file at path for reading. Where no file has that exact name, a
+// file in the same directory whose name differs only in case is taken: a
+// charset directory copied from Windows keeps its capitals. Null when neither
+// opens.
+std::FILE *pathOpenForReading(const char *path);
 
 // Directory search of a pattern such as "dir/*.xml". The first entry is
 // handed out by the first fileSearchNext, then the platform's further ones.

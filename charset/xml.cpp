@@ -159,7 +159,7 @@ std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *o
 }
 
 bool readWholeFile(const char *path, unsigned char **bytes, std::size_t *size) {
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = pathOpenForReading(path);
     if (!f) return false;
     bool ok = false;
     if (std::fseek(f, 0, SEEK_END) == 0) {
@@ -258,7 +258,7 @@ int xmlOpen(const char *fileName, std::int32_t defaultEncoding, std::int32_t def
             XmlDocument *doc) {
     std::memset(doc, 0, sizeof *doc);
     // Files always come from the charset directory itself, by name and
-    // extension, lowercased.
+    // extension, lowercased (or, where that name is absent, in any case).
     char path[kNameSize] = {};
     charsetDirectory(path, sizeof path);
     PathParts parts;

@@ -17,9 +17,11 @@
 //         through the code set srcSetId; optionally secondCodePoint;
 //         inputPos advanced past the character; decodedCount + 1.
 //     12  the input ends inside a character: inputPos unchanged.
-//     13  the bytes at inputPos are no character. A multi-byte rule consumes
-//         exactly one byte; the table-driven step moves on only when
-//         srcSkipInvalid is set.
+//     13  the bytes at inputPos are no character. Without srcSkipInvalid a
+//         multi-byte rule consumes exactly one byte, the Unicode rules and the
+//         table-driven step none. With it, inputPos is past what is skipped:
+//         one ill-formed unit or sequence (a UTF-8 maximal subpart), a
+//         Shift_JIS pair whole unless its trail byte is ASCII, else one byte.
 //      0  no byte left.
 //
 // Encode rules ("const..." rows)
@@ -74,6 +76,10 @@ inline std::int32_t inputLeft(const CconvContext *ctx) { return ctx->inputSize -
 inline bool outputFits(const CconvContext *ctx, std::int64_t n) {
     return std::int64_t(ctx->outputPos) + n <= std::int64_t(ctx->outputSize);
 }
+
+// A Unicode scalar value: no surrogate code point, nothing above U+10FFFF.
+// Nothing else is ever decoded from a Unicode form or written by an encoder.
+constexpr bool isUnicodeScalar(std::uint32_t v) { return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
 
 // Control codes pass the steps even where tables do not map them:
 // every value below 32 except 9, 10 and 13, and 127.

@@ -7,6 +7,14 @@
 
 namespace {
 
+// A surrogate code point or a value above U+10FFFF is no character: no
+// encoder writes it, whatever a table or a pass-through would make of it.
+bool refuseNonScalar(CconvContext *ctx) {
+    if (isUnicodeScalar(ctx->codePoint)) return false;
+    ctx->status = CCONV_UNMAPPABLE;
+    return true;
+}
+
 void choose(CconvContext *ctx, const CodeSet *set, std::uint32_t code) {
     ctx->dstCode = code;
     ctx->dstSetId = set->id;
@@ -22,6 +30,7 @@ int encodeLookup(CconvContext *ctx) {
         ctx->status = CCONV_DONE;
         return 0;
     }
+    if (refuseNonScalar(ctx)) return 0;
     const Charset *dst = ctx->dstCharset;
     if (sameSetOrUserDefined(ctx, dst)) return 1;
     if (unicodeLookup(ctx, dst)) return 1;
@@ -63,6 +72,7 @@ int unicodeLookup(CconvContext *ctx, const Charset *dst) {
                 ctx->codePoint = codeTableMap(src->toUnicode, ctx->srcCode);
             }
         }
+        if (refuseNonScalar(ctx)) return 0;
     }
     const PtrList *sets = dst ? dst->codeSets : nullptr;
     if (ctx->codePoint != 0 || ctx->rawValue == 0) {

@@ -120,6 +120,36 @@ def table_x0208():
     return pairs
 
 
+def table_x0201_roman():
+    """JIS X 0201 Roman as ISO-2022-JP's ESC ( J reads it: ASCII but for the
+    yen sign at 5C and the overline at 7E, as Python's iso2022_jp and glibc
+    read it."""
+    pairs = table_identity(0x00, 0x7F)
+    pairs[0x5C] = (0x5C, 0x00A5)
+    pairs[0x7E] = (0x7E, 0x203E)
+    for code, cp in pairs[0x21:0x7F]:
+        assert decode1(b"\x1B(J" + bytes([code]), "iso2022_jp") == cp, hex(code)
+    return pairs
+
+
+def table_x0208_windows(x0208):
+    """The JIS X 0208 codes that Windows reads as other code points (U+FF5E
+    for the wave dash and five more), from Python's cp932. Listed before the
+    JIS X 0208 table, they make windows31j read those codes as Windows does;
+    the JIS standard code points still encode to the same codes."""
+    standard = dict(x0208)
+    pairs = []
+    for j in jis_cells(range(0x21, 0x75)):
+        if j >> 8 == 0x2D:
+            continue  # NEC row 13 is a set of its own
+        cp = decode1(sjis_from_jis(j).to_bytes(2, "big"), "cp932")
+        # Windows adds no code to these rows besides row 13.
+        assert (cp is None) == (j not in standard), hex(j)
+        if cp is not None and cp != standard[j]:
+            pairs.append((j, cp))
+    return pairs
+
+
 def table_x0212():
     pairs = []
     for j in jis_cells(range(0x21, 0x7F)):
@@ -213,12 +243,6 @@ def table_oasys_ank():
 # survive), and also write U+00A5 and U+203E to them.
 DS_YEN = [(0x5C, 0x00A5), (0x7E, 0x203E)]
 
-# The Windows code points of six JIS X 0208 characters. The shared JIS X 0208
-# table keeps the JIS standard's code points; these extra Unicode-to-code
-# pairs let text that came from Windows encode to the same codes.
-DS_WINDOWS = [(0x2141, 0xFF5E), (0x2142, 0x2225), (0x215D, 0xFF0D),
-              (0x2171, 0xFFE0), (0x2172, 0xFFE1), (0x224C, 0xFFE2)]
-
 # Windows-31J also writes EM DASH to 815C (1-1-29, U+2015 in the table), as
 # glibc's CP932 does.
 DS_WINDOWS31J = [(0x213D, 0x2014)]
@@ -244,6 +268,8 @@ def build_code_sets():
                 note="ASCII, 00-7F"),
         CodeSet("jis_x0201latin", 1, "jis_x0201latin.txt", table_identity(0x00, 0x7F),
                 note="JIS X 0201 Roman read as ASCII, 00-7F: 5C is U+005C, 7E is U+007E"),
+        CodeSet("jis_x0201roman", 1, "jis_x0201roman.txt", table_x0201_roman(),
+                note="JIS X 0201 Roman as ISO-2022-JP's ESC ( J, 00-7F: 5C is U+00A5, 7E is U+203E"),
         CodeSet("jis_x0201kana", 1, "jis_x0201kana.txt", table_x0201_kana(),
                 note="JIS X 0201 katakana, A1-DF to U+FF61-U+FF9F"),
         # JIS C 6226-1978 reads through the JIS X 0208 table, as common
@@ -253,6 +279,9 @@ def build_code_sets():
                 note="JIS C 6226-1978, through the JIS X 0208 table"),
         CodeSet("jis_x0208-1990", 2, "jis_x0208-1990.txt", x0208,
                 note="JIS X 0208, JIS standard code points (from Python's shift_jis)"),
+        CodeSet("jis_x0208-windows", 2, "jis_x0208-windows.txt", table_x0208_windows(x0208), kind=2,
+                based_on="jis_x0208-1990",
+                note="the JIS X 0208 codes that Windows reads as other code points (from Python's cp932)"),
         CodeSet("jis_x0212-1990", 2, "jis_x0212-1990.txt", table_x0212(),
                 note="JIS X 0212 (from Python's euc_jp)"),
         CodeSet("nec_extset", 2, "nec_extset.txt", table_nec_row13(), kind=2, based_on="jis_x0208-1990",
@@ -292,40 +321,51 @@ class Charset:
         # sets: list of (code-set name, [dstable files])
 
 
-DSTABLES = {
-    "ds-yen.txt": (1, DS_YEN),
-    "ds-windows.txt": (2, DS_WINDOWS),
-    "ds-windows31j.txt": (2, DS_WINDOWS31J),
-}
+def ds_tables(sets):
+    """Extra Unicode-to-code tables: file name -> (entry width, pairs)."""
+    return {
+        "ds-yen.txt": (1, DS_YEN),
+        # The Windows code points of the six JIS X 0208 twins, for the
+        # charsets whose JIS X 0208 table keeps the JIS standard's: text that
+        # came from Windows encodes to the same codes.
+        "ds-windows.txt": (2, sets["jis_x0208-windows"].pairs),
+        "ds-windows31j.txt": (2, DS_WINDOWS31J),
+    }
 
 CHARSETS = [
     Charset("shift_jis", "Shift_JIS", [
         ("jis_x0201latin", ["ds-yen.txt"]), ("jis_x0201kana", []), ("jis_x0208-1990", ["ds-windows.txt"])]),
-    # Encoding walks the sets in this order: JIS X 0208 first, then NEC row
-    # 13, then the IBM extensions (whose table prefers the IBM codes over
-    # their NEC-selected copies). Decoding looks the sets up by id in the same
-    # order: 2006, 2008, 2009, 3001.
+    # Encoding walks the sets in this order: the Windows readings of six JIS
+    # X 0208 codes, JIS X 0208, then NEC row 13, then the IBM extensions
+    # (whose table prefers the IBM codes over their NEC-selected copies).
+    # Decoding looks the sets up by id in the same order.
     Charset("windows31j", "WINDOWS31J", [
         ("jis_x0201latin", ["ds-yen.txt"]), ("jis_x0201kana", []),
-        ("jis_x0208-1990", ["ds-windows.txt", "ds-windows31j.txt"]),
+        ("jis_x0208-windows", []), ("jis_x0208-1990", ["ds-windows31j.txt"]),
         ("nec_extset", []), ("ibm_extset", []), ("windows31j-usr", [])]),
     Charset("shift_jis-2004", "Shift_JIS-2004", [
         ("jis_x0201latin", ["ds-yen.txt"]), ("jis_x0201kana", []), ("jis_x0213", [])]),
+    # The Windows code points of the six JIS X 0208 twins encode too, so that
+    # text from Windows converts without loss.
     Charset("euc-jp", "EUC-JP", [
-        ("iso-646irv", []), ("jis_x0201kana", []), ("jis_x0208-1990", []), ("jis_x0212-1990", [])]),
+        ("iso-646irv", []), ("jis_x0201kana", []), ("jis_x0208-1990", ["ds-windows.txt"]),
+        ("jis_x0212-1990", [])]),
     Charset("euc-jp-fix", "EUC-JP-FIX", [
-        ("iso-646irv", []), ("jis_x0201kana", []), ("jis_x0208-1990", []), ("jis_x0212-1990", [])]),
+        ("iso-646irv", []), ("jis_x0201kana", []), ("jis_x0208-1990", ["ds-windows.txt"]),
+        ("jis_x0212-1990", [])]),
     Charset("euc-jis-2004", "EUC-JIS-2004", [
         ("iso-646irv", []), ("jis_x0201kana", []), ("jis_x0213", [])]),
-    # ASCII first, so that plain text gets ESC ( B; JIS X 0208 before JIS C
+    # ASCII first, so that every character ASCII has gets ESC ( B and ESC ( J
+    # (JIS X 0201 Roman with its yen sign and overline, as every reader of
+    # this form takes it) only the two it lacks; JIS X 0208 before JIS C
     # 6226-1978, so that kanji are written with ESC $ B. The 1978 set is
     # listed for reading ESC $ @.
     Charset("iso-2022-jp", "ISO-2022-JP", [
-        ("iso-646irv", []), ("jis_x0201latin", ["ds-yen.txt"]), ("jis_x0208-1990", []),
+        ("iso-646irv", []), ("jis_x0201roman", []), ("jis_x0208-1990", ["ds-windows.txt"]),
         ("jis_c6226-1978", [])]),
     # JIS X 0213 is written; JIS X 0208 and JIS C 6226-1978 stay readable.
     Charset("iso-2022-jp-2004", "ISO-2022-JP-2004", [
-        ("iso-646irv", []), ("jis_x0201latin", ["ds-yen.txt"]), ("jis_x0213", []),
+        ("iso-646irv", []), ("jis_x0201roman", []), ("jis_x0213", []),
         ("jis_x0208-1990", []), ("jis_c6226-1978", [])]),
     Charset("utf-8", "UTF-8", [("iso-10646", [])]),
     Charset("utf-16", "UTF-16", [("iso-10646", [])]),
@@ -441,7 +481,7 @@ def rule_xml(cs, sets):
         element = "diffset" if s.kind == 2 else "baseset"
         line = "  <%s>&%s;" % (element, ref)
         for ds in ds_files:
-            width, _ = DSTABLES[ds]
+            width, _ = ds_tables(sets)[ds]
             line += '<dstable bytenum="%X">&%s;</dstable>' % (width, declare("d", ds))
         body.append(line + "</%s>" % element)
     body.append("</charset>")
@@ -483,13 +523,25 @@ def readme(sets):
 
 DECISIONS = [
     "- jis_x0201latin is ASCII-identical: 5C is U+005C and 7E is U+007E, as in Windows-31J and most",
-    "  practical decoders, because file paths and program text must survive. Where JIS X 0201 Roman",
-    "  is used (shift_jis, windows31j, shift_jis-2004, iso-2022-jp, iso-2022-jp-2004, oasys_win), the",
-    "  charset's extra table ds-yen.txt also encodes U+00A5 to 5C and U+203E to 7E.",
+    "  practical decoders, because file paths and program text must survive. Where it is used",
+    "  (shift_jis, windows31j, shift_jis-2004, oasys_win), the charset's extra table ds-yen.txt also",
+    "  encodes U+00A5 to 5C and U+203E to 7E.",
+    "- jis_x0201roman is JIS X 0201 Roman proper (5C is U+00A5, 7E is U+203E): iso-2022-jp and",
+    "  iso-2022-jp-2004 read ESC ( J with it, as glibc, Python and mail readers do. Their encoders list",
+    "  ASCII first, so every character that ASCII has is written under ESC ( B and ESC ( J only for",
+    "  U+00A5 and U+203E; a backslash or tilde from Shift_JIS text reaches every reader unchanged.",
     "- jis_x0208-1990 is one table shared by every Japanese charset. It holds the JIS standard",
-    "  mappings U+301C, U+2016, U+2212, U+00A2, U+00A3 and U+00AC. windows31j and shift_jis add",
-    "  ds-windows.txt, so that U+FF5E, U+2225, U+FF0D, U+FFE0, U+FFE1 and U+FFE2 encode to the same codes.",
-    "  windows31j also writes U+2014 to 815C (ds-windows31j.txt), as glibc's CP932 does.",
+    "  mappings U+301C, U+2016, U+2212, U+00A2, U+00A3 and U+00AC. shift_jis, euc-jp, euc-jp-fix and",
+    "  iso-2022-jp add ds-windows.txt, so that their Windows twins U+FF5E, U+2225, U+FF0D, U+FFE0,",
+    "  U+FFE1 and U+FFE2 encode to the same codes (U+FF5E is A1C1 in euc-jp), and text from Windows",
+    "  converts without loss.",
+    "- windows31j reads those six codes as Windows, glibc's CP932, ICU and Python's cp932 do: the",
+    "  difference set jis_x0208-windows (from Python's cp932), tried before jis_x0208-1990, holds their",
+    "  Windows code points, and the JIS standard code points still encode to the same codes. So",
+    "  U+301C is written to 8160, which reads back as U+FF5E. windows31j reads every code and",
+    "  writes every scalar value as glibc's CP932 does.",
+    "- windows31j also writes U+2014 to 815C (ds-windows31j.txt), as glibc's CP932 does; 815C reads",
+    "  as U+2015.",
     "- jis_c6226-1978 reads through the JIS X 0208 table, as common converters do.",
     "- windows31j encodes JIS X 0208 first, then NEC row 13 (nec_extset), then the IBM extensions",
     "  (ibm_extset), whose table lists the NEC-selected copies first and the IBM codes last, so that the",
@@ -519,18 +571,14 @@ DECISIONS = [
 DIFFERENCES = [
     "Each is also on the list in the test that compares the library with glibc iconv.",
     "",
-    "- shift_jis, shift_jis-2004 and iso-2022-jp(-2004) read 5C and 7E (and ESC ( J 5C, 7E) as",
-    "  U+005C and U+007E; glibc gives U+00A5 and U+203E. Paths and program text must survive.",
-    "- windows31j reads 8160, 8161, 817C, 8191, 8192 and 81CA as the JIS standard code points",
-    "  U+301C, U+2016, U+2212, U+00A2, U+00A3, U+00AC; glibc's CP932 gives U+FF5E, U+2225, U+FF0D,",
-    "  U+FFE0, U+FFE1, U+FFE2. One JIS X 0208 table serves every Japanese charset; the Windows code",
-    "  points still encode to these codes. So U+FFE2, read from the IBM code FA54, is written",
-    "  to 81CA as glibc writes it, and reads back as U+00AC.",
+    "- shift_jis and shift_jis-2004 read 5C and 7E as U+005C and U+007E; glibc gives U+00A5 and",
+    "  U+203E. Paths and program text must survive.",
     "- euc-jp does not encode U+00A5 and U+203E (glibc writes 5C and 7E): its one-byte half is",
     "  ASCII, which has neither character.",
     "- euc-jp reads 8F A2 B7 (JIS X 0212 0x2237) as U+007E, as Python's euc_jp does; glibc gives",
-    "  U+FF5E and also encodes U+FF5E there.",
-    "- The EUC forms read 00-7E as one-byte characters: DEL and the C1 controls 80-9F, which glibc",
+    "  U+FF5E and also encodes U+FF5E there. We write U+FF5E to A1C1, the wave dash, as text from",
+    "  Windows needs.",
+    "- The EUC forms read 00-7F as one-byte characters: the C1 controls 80-9F, which glibc's EUC-JP",
     "  passes through, are not read (and C1 controls are not written). The same holds for the C1",
     "  controls in chinesebig5 and koreanksc, whose one-byte half is ASCII.",
     "- jis_x0213 follows Python's euc_jis_2004: 1-1-29 is U+2015 (glibc U+2014) and 1-2-54, 1-2-55",
@@ -573,7 +621,7 @@ def main(argv):
             text = table_text(s.pairs)
             # Two sets may share a table file only with the same pairs.
             assert written_tables.setdefault(s.table, text) == text, s.table
-    for file_name, (_, pairs) in DSTABLES.items():
+    for file_name, (_, pairs) in ds_tables(sets).items():
         written_tables[file_name] = table_text(pairs)
     for file_name, text in written_tables.items():
         write(os.path.join(out_dir, file_name), text.encode("utf-16-le"))

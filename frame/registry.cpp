@@ -92,11 +92,7 @@ std::int32_t charsetIdOf(char *name) {
     std::string_view lower(name);
     for (const NameRow &row : kCharsetNames)
         if (row.name == lower) return row.id;
-    // Unsigned arithmetic: a long name of high bytes must not overflow a signed sum.
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < lower.size(); ++i)
-        sum += std::uint32_t(static_cast<unsigned char>(lower[i])) * std::uint32_t(i + 1);
-    return std::int32_t(std::uint32_t(kIdComputedBase) + sum);
+    return computedCharsetId(lower);
 }
 
 std::int32_t charsetIdOfCopy(const char *name) {

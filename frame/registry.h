@@ -1,7 +1,9 @@
 // Name registries: charset names to CharsetId, rule names to codec-table rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "codec/codec.h"
 
@@ -40,6 +42,22 @@ enum CharsetIdValue : std::int32_t {
     kIdGb18030 = 5003,
     kIdComputedBase = 4000,
 };
+
+// The identifier of a lowercase name that the fixed table does not hold: 4000
+// plus the position-weighted byte sum (unsigned, so that a long name of high
+// bytes cannot overflow).
+constexpr std::int32_t computedCharsetId(std::string_view lower) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+        sum += std::uint32_t(static_cast<unsigned char>(lower[i])) * std::uint32_t(i + 1);
+    return std::int32_t(std::uint32_t(kIdComputedBase) + sum);
+}
+
+// Code sets of the shipped directory that rules name, outside the fixed table.
+// JIS X 0201 Roman with the yen sign and overline, as ISO-2022-JP's ESC ( J.
+constexpr std::int32_t kIdJisX0201Roman = computedCharsetId("jis_x0201roman");
+// The JIS X 0208 codes that Windows reads as other code points.
+constexpr std::int32_t kIdJisX0208Windows = computedCharsetId("jis_x0208-windows");
 
 // Lower-cases `name` in place (ASCII only) and gives its identifier: a row of
 // the fixed table, else 4000 plus the position-weighted byte sum.

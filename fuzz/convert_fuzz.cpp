@@ -55,7 +55,8 @@ Result convert(const std::string &in, const Setup &setup, std::uint32_t pieceSee
     Steps pieces{pieceSeed}, rooms{roomSeed};
     Result r;
     std::string pending;
-    std::size_t fed = 0;
+    std::size_t fed = 0, erased = 0;    // erased: bytes of the input before pending[0]
+    std::size_t rejectedAt = SIZE_MAX;  // where the last 13 stood, in the whole input
     std::vector<unsigned char> out;
     std::size_t grow = 0;  // room added after calls that could write nothing
 
@@ -74,6 +75,7 @@ Result convert(const std::string &in, const Setup &setup, std::uint32_t pieceSee
     };
     auto feed = [&] {
         pending.erase(0, std::size_t(ctx.inputPos));
+        erased += std::size_t(ctx.inputPos);
         std::size_t n = whole ? in.size() : 1 + pieces.next(7);
         n = std::min(n, in.size() - fed);
         pending.append(in, fed, n);
@@ -114,8 +116,15 @@ Result convert(const std::string &in, const Setup &setup, std::uint32_t pieceSee
             feed();
         } else if (s == CCONV_INVALID_INPUT) {
             fuzz::check(!setup.src.srcSkipInvalid, "an invalid byte came back although skipping is on");
-            fuzz::check(ctx.inputPos < ctx.inputSize, "invalid input reported past the input");
-            ++ctx.inputPos;  // the host skips the byte
+            // The Japanese rules step over a rejected byte themselves, the
+            // others leave inputPos at it: a 13 again at the same place is
+            // skipped by the host.
+            const std::size_t at = erased + std::size_t(ctx.inputPos);
+            if (at == rejectedAt) {
+                fuzz::check(ctx.inputPos < ctx.inputSize, "invalid input reported past the input");
+                ++ctx.inputPos;
+            }
+            rejectedAt = at;
         } else if (s != CCONV_UNMAPPABLE) {  // after 23 the next call goes on past the character
             fuzz::fail("unexpected status");
         }

@@ -30,12 +30,10 @@ inline void needMoreInput(CconvContext *ctx, std::int32_t start) {
     ctx->status = CCONV_NEED_INPUT;
 }
 
-// The bytes at `start` are no character. When skipping, only the first byte
-// is consumed, so that a bad lead byte never swallows the character after it;
-// otherwise inputPos stays at the bad byte (escape sequences before it stay
-// read), as every rule leaves it, and the host skips it.
+// The bytes at `start` are no character. Only the first byte is consumed, so
+// that a bad lead byte never swallows the character after it.
 inline void rejectByte(CconvContext *ctx, std::int32_t start) {
-    ctx->inputPos = ctx->srcSkipInvalid ? start + 1 : start;
+    ctx->inputPos = start + 1;
     ctx->status = CCONV_INVALID_INPUT;
 }
 

@@ -55,8 +55,9 @@ void decodePacked(CconvContext *ctx, std::int32_t third) {
         const std::uint32_t code = twoByteCode(b2, b3) | (third == kIdJisX0213 ? kPlane2 : 0);
         return deliver(ctx, start, 3, third, code);
     }
-    if (b1 <= 0x7E) return deliver(ctx, start, 1, kIdIso646Irv, b1);
-    rejectByte(ctx, start);  // 7F and the C1 bytes other than the single shifts
+    // 7F too: the encoder writes U+007F as that byte.
+    if (b1 <= 0x7F) return deliver(ctx, start, 1, kIdIso646Irv, b1);
+    rejectByte(ctx, start);  // the C1 bytes other than the single shifts
 }
 
 // Rows 7F-98 are the JIS form of the Shift_JIS leads F0-FC (user-defined and
@@ -161,7 +162,7 @@ void destEucJpFix(CconvContext *ctx) {
     if (!inputByte(ctx, start + 1, &b2)) return needMoreInput(ctx, start);
     if (b1 == 0x00) {
         if (b2 >= 0xA0) return deliver(ctx, start, 2, kIdJisX0201Kana, b2);
-        if (b2 <= 0x7E) return deliver(ctx, start, 2, kIdIso646Irv, b2);
+        if (b2 <= 0x7F) return deliver(ctx, start, 2, kIdIso646Irv, b2);
         return rejectByte(ctx, start);
     }
     if (b1 < 0xA0) return rejectByte(ctx, start);

@@ -34,7 +34,7 @@ struct Escape {
 
 constexpr std::array<Escape, 6> kEscapes{{
     {kIdIso646Irv, 3, {kEsc, '(', 'B'}},
-    {kIdJisX0201Latin, 3, {kEsc, '(', 'J'}},
+    {kIdJisX0201Roman, 3, {kEsc, '(', 'J'}},
     {kIdJisC6226, 3, {kEsc, '$', '@'}},
     {kIdJisX0208, 3, {kEsc, '$', 'B'}},
     {kIdJisX0213, 4, {kEsc, '$', '(', 'Q'}},
@@ -141,7 +141,12 @@ void constIso2022Jp(CconvContext *ctx) {
         return;
     }
     if (!japaneseEncodeLookup(ctx)) return;
-    const std::int32_t set = ctx->dstSetId;
+    std::int32_t set = ctx->dstSetId;
+    // jis_x0201latin holds JIS X 0201 Roman read as ASCII (a destination may
+    // list it, and Shift_JIS text brings its codes along): its codes are ASCII
+    // characters, and under ESC ( J every reader of this form would show 5C
+    // and 7E as the yen sign and the overline.
+    if (set == kIdJisX0201Latin) set = kIdIso646Irv;
     if (set == kIdJisX0213) {
         const bool plane2 = (ctx->dstCode & kPlane2) != 0;
         const std::int32_t state = plane2 ? kStatePlane2 : kStatePlane1;
@@ -152,7 +157,7 @@ void constIso2022Jp(CconvContext *ctx) {
         const Escape *escape = nullptr;
         if (set == kIdJisX0208 && ctx->dstCharsetId == kIdIso2022Jp2004)
             escape = &escapeFor(kIdJisX0213);  // JIS X 0208 characters are plane 1 there
-        else if (set == kIdIso646Irv || set == kIdJisX0201Latin || set == kIdJisC6226 || set == kIdJisX0208)
+        else if (set == kIdIso646Irv || set == kIdJisX0201Roman || set == kIdJisC6226 || set == kIdJisX0208)
             escape = &escapeFor(set);
         if (!escape) {
             ctx->status = CCONV_UNMAPPABLE;

@@ -36,6 +36,12 @@ bool sjisReadPair(CconvContext *ctx, std::int32_t *start, std::uint32_t *pair) {
             decodedCharacter(ctx, at, 1, kana, b1, b1, cp);
         return false;
     }
+    // 80, A0 and FD-FF begin no character, so no further byte can help.
+    if (!sjis_detail::isLead(b1)) {
+        rejectByte(ctx, at);
+        ctx->rawValue = b1;
+        return false;
+    }
     std::uint32_t b2 = 0;
     if (!inputByte(ctx, at + 1, &b2)) {
         needMoreInput(ctx, at);
@@ -44,6 +50,13 @@ bool sjisReadPair(CconvContext *ctx, std::int32_t *start, std::uint32_t *pair) {
     *start = at;
     *pair = (b1 << 8) | b2;
     return true;
+}
+
+void sjisRejectPair(CconvContext *ctx, std::int32_t start, std::uint32_t pair) {
+    const std::uint32_t trail = pair & 0xFF;
+    rejectByte(ctx, start);
+    ctx->rawValue = pair;
+    if (ctx->srcSkipInvalid && trail >= 0x80 && sjis_detail::isTrail(trail)) ctx->inputPos = start + 2;
 }
 
 // The code sets are the registered ones, not the source charset's list: the
@@ -55,11 +68,11 @@ void destShiftJis(CconvContext *ctx) {
     const bool x0213 = ctx->srcCharsetId == kIdShiftJis2004;
     const std::uint32_t j = x0213 ? jisFromSjis2004(s) : jisFromSjis(s);
     const CodeSet *set = registeredCodeSet(x0213 ? kIdJisX0213 : kIdJisX0208);
-    if (j == 0 || !set) return rejectByte(ctx, start);
+    if (j == 0 || !set) return sjisRejectPair(ctx, start, s);
     std::uint32_t cp = 0, second = 0;
     // JIS X 0213 characters that Unicode spells as base and mark need no table.
     if (!(x0213 && combiningPairOf(j, &cp, &second))) cp = codeTableMap(set->toUnicode, j);
-    if (cp == 0) return rejectByte(ctx, start);
+    if (cp == 0) return sjisRejectPair(ctx, start, s);
     decodedCharacter(ctx, start, 2, set, s, j, cp);
     ctx->secondCodePoint = second;
 }

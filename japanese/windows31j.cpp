@@ -12,8 +12,12 @@
 
 namespace {
 
-constexpr std::array<std::int32_t, 4> kTwoByteChain{
-    kIdJisX0208, kIdNecExt, kIdIbmExt, kIdWindows31jUser};
+// The Windows readings of six JIS X 0208 codes (U+FF5E for the wave dash and
+// five more) come before JIS X 0208 itself, whose table keeps the JIS
+// standard's code points for every other Japanese charset. A directory
+// without that set reads the codes the JIS way.
+constexpr std::array<std::int32_t, 5> kTwoByteChain{
+    kIdJisX0208Windows, kIdJisX0208, kIdNecExt, kIdIbmExt, kIdWindows31jUser};
 
 // Code point of the JIS-form key in one set of the chain; 0 = not there.
 std::uint32_t chainLookup(const CodeSet *set, std::uint32_t key) {
@@ -35,13 +39,13 @@ void destWindows31j(CconvContext *ctx) {
     std::uint32_t s = 0;
     if (!sjisReadPair(ctx, &start, &s)) return;
     const std::uint32_t j = jisFromSjis(s);
-    if (j == 0) return rejectByte(ctx, start);
+    if (j == 0) return sjisRejectPair(ctx, start, s);
     for (std::int32_t id : kTwoByteChain) {
         const CodeSet *set = registeredCodeSet(id);
         if (!set) continue;
         if (const std::uint32_t cp = chainLookup(set, j)) return decodedCharacter(ctx, start, 2, set, s, j, cp);
     }
-    rejectByte(ctx, start);
+    sjisRejectPair(ctx, start, s);
 }
 
 void constWindows31j(CconvContext *ctx) {

@@ -36,6 +36,14 @@ PlatformFind *platformFindFirst(const char *pattern, char *name, std::size_t nam
 int platformFindNext(PlatformFind *find, char *name, std::size_t nameSize);
 void platformFindClose(PlatformFind *find);
 
+// Where path names no file on a file system that tells case apart: the path
+// of the file in the same directory whose name differs from path's last part
+// only in ASCII case, into out (the first in sorted order when several do).
+// Each directory is read once and its listing kept while the directory is
+// unchanged. 0 when there is none, and always on Windows, where every name
+// matches whatever its case.
+int platformFindFolded(const char *path, char *out, std::size_t outSize);
+
 // Length of the leading part of s that holds no character of set; multibyte
 // aware where the platform's code page has double-byte characters, so a
 // trail byte is never taken for a separator.

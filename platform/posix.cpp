@@ -1,5 +1,6 @@
 // POSIX services: flock on a lock file plus an in-process mutex, dladdr for
-// the library's own path, readdir for the listing.
+// the library's own path, readdir for the listing and for names that differ
+// only in case.
 #if !defined(_WIN32)
 #include <dirent.h>
 #include <dlfcn.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -29,8 +31,9 @@ struct PosixLock {
     int fd;
 };
 
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
 bool matchFold(const char *pattern, const char *name) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
     while (*pattern) {
         if (*pattern == '*') {
             while (*pattern == '*') ++pattern;
@@ -51,6 +54,52 @@ bool copyOut(const std::string &s, char *name, std::size_t nameSize) {
     if (!name || s.size() + 1 > nameSize) return false;
     std::memcpy(name, s.c_str(), s.size() + 1);
     return true;
+}
+
+bool equalFold(const std::string &a, const char *b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return i == a.size() && !b[i];
+}
+
+// The entries of one directory, sorted, with what identified the directory
+// and its last change when they were read: a directory that has changed
+// since, or was replaced, is read again.
+struct Listing {
+    bool read = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    std::vector<std::string> names;
+};
+
+bool sameState(const Listing &l, const struct stat &st) {
+    return l.read && l.device == st.st_dev && l.inode == st.st_ino && l.changed.tv_sec == st.st_mtim.tv_sec &&
+           l.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void readListing(const std::string &dir, const struct stat &st, Listing *l) {
+    l->read = true;
+    l->device = st.st_dev;
+    l->inode = st.st_ino;
+    l->changed = st.st_mtim;
+    l->names.clear();
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (const dirent *e = ::readdir(d)) l->names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(l->names.begin(), l->names.end());
+}
+
+struct Listings {
+    std::mutex lock;
+    std::map<std::string, Listing> byDirectory;
+};
+
+Listings &listings() {
+    static Listings all;
+    return all;
 }
 
 }  // namespace
@@ -151,6 +200,24 @@ int platformFindNext(PlatformFind *find, char *name, std::size_t nameSize) {
 }
 
 void platformFindClose(PlatformFind *find) { delete find; }
+
+int platformFindFolded(const char *path, char *out, std::size_t outSize) {
+    if (!out || outSize == 0) return 0;
+    out[0] = '\0';
+    if (!path) return 0;
+    const char *slash = std::strrchr(path, '/');
+    const std::string dir = slash ? std::string(path, std::size_t(slash - path) + 1) : std::string();
+    const char *name = slash ? slash + 1 : path;
+    struct stat st {};
+    if (!*name || ::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    Listings &all = listings();
+    std::lock_guard<std::mutex> guard(all.lock);
+    Listing &listing = all.byDirectory[dir];
+    if (!sameState(listing, st)) readListing(dir.empty() ? "." : dir, st, &listing);
+    for (const std::string &entry : listing.names)
+        if (equalFold(entry, name)) return copyOut(dir + entry, out, outSize);
+    return 0;
+}
 
 std::size_t platformSpanNot(const char *s, const char *set) { return std::strcspn(s, set); }
 

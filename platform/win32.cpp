@@ -99,6 +99,11 @@ void platformFindClose(PlatformFind *find) {
     delete find;
 }
 
+int platformFindFolded(const char *, char *out, std::size_t outSize) {
+    if (out && outSize) out[0] = '\0';
+    return 0;
+}
+
 std::size_t platformSpanNot(const char *s, const char *set) {
     return _mbscspn(reinterpret_cast<const unsigned char *>(s),
                     reinterpret_cast<const unsigned char *>(set));

@@ -83,9 +83,14 @@ struct TableStamp {
     unsigned long long size = 0, mtime = 0;
 };
 
+// Of the file that the reader opens: the lowercased name, else the one that
+// differs from it only in case.
 TableStamp stampOf(const char *tablePath) {
     TableStamp s;
-    s.known = platformFileStamp(tablePath, &s.size, &s.mtime) != 0;
+    char folded[kNameSize];
+    s.known = platformFileStamp(tablePath, &s.size, &s.mtime) != 0 ||
+              (platformFindFolded(tablePath, folded, sizeof folded) &&
+               platformFileStamp(folded, &s.size, &s.mtime) != 0);
     return s;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "charset/path.h"
 #include "charset/xml.h"
 #include "table/code_table.h"
 
@@ -35,7 +36,7 @@ bool takeValue(TableReader *r, std::int32_t width, std::uint32_t *v) {
 
 int tableReaderOpen(const char *path, TableReader *r) {
     std::memset(r, 0, sizeof *r);
-    r->file = path ? std::fopen(path, "rb") : nullptr;
+    r->file = pathOpenForReading(path);
     r->buffer = static_cast<unsigned char *>(std::calloc(kTableBufferSize, 1));
     long size = -1;
     if (r->file && r->buffer && std::fseek(r->file, 0, SEEK_END) == 0) size = std::ftell(r->file);

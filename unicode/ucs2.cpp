@@ -15,6 +15,7 @@ constexpr ByteOrderMark kMarks[] = {
 };
 
 unsigned ucs2Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsigned *units) {
+    if (!isUnicodeScalar(value)) return 0;
     writeUnitAt(out, value & 0xFFFF, 2, bigEndian);
     *units = 1;
     return 2;
@@ -28,6 +29,7 @@ bool insideWindows31j(const CconvContext *ctx) {
     case kIdJisX0201Latin:
     case kIdJisX0201Kana:
     case kIdJisX0208:
+    case kIdJisX0208Windows:
     case kIdNecExt:
     case kIdIbmExt:
         return true;
@@ -79,7 +81,8 @@ int writeReference(CconvContext *ctx, std::uint32_t value) {
 }
 
 int ucs2Unit(CconvContext *ctx, std::uint32_t value) {
-    if (ctx->options.referenceMode && !insideWindows31j(ctx)) return writeReference(ctx, value);
+    if (ctx->options.referenceMode && !insideWindows31j(ctx) && isUnicodeScalar(value))
+        return writeReference(ctx, value);
     return writeUnicodeValue(ctx, ucs2Bytes, value);
 }
 
@@ -87,6 +90,12 @@ int ucs2Unit(CconvContext *ctx, std::uint32_t value) {
 
 void destUcs2(CconvContext *ctx) {
     if (!unicodeDecodeFrame(ctx, kMarks)) return;
+    // UCS-2 has no surrogates: such a unit names no character.
+    const std::int32_t start = ctx->inputPos;
+    if (inputLeft(ctx) >= 2) {
+        const std::uint32_t unit = readUnitAt(ctx->input + start, 2, ctx->srcBigEndian != 0);
+        if (!isUnicodeScalar(unit)) return rejectCharacter(ctx, start, start + 2);
+    }
     decodeStep(ctx, nullptr);
     // Control characters that a table leaves unmapped keep their own value.
     if (ctx->status == CCONV_DECODED && ctx->codePoint == 0) ctx->codePoint = ctx->rawValue;

@@ -10,6 +10,7 @@ constexpr ByteOrderMark kMarks[] = {
 };
 
 unsigned ucs4Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsigned *units) {
+    if (!isUnicodeScalar(value)) return 0;
     writeUnitAt(out, value, 4, bigEndian);
     *units = 1;
     return 4;
@@ -19,7 +20,8 @@ int ucs4Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(
 
 }  // namespace
 
-// Any 32-bit value is taken as it is: the source code sets decide what it is.
+// A unit is a scalar value or nothing: a surrogate code point or a value
+// above U+10FFFF is refused whole (four bytes).
 void destUcs4(CconvContext *ctx) {
     if (!unicodeDecodeFrame(ctx, kMarks)) return;
     const std::int32_t start = ctx->inputPos;
@@ -29,6 +31,7 @@ void destUcs4(CconvContext *ctx) {
     }
     const std::uint32_t raw = readUnitAt(ctx->input + start, 4, ctx->srcBigEndian != 0);
     ctx->inputPos = start + 4;
+    if (!isUnicodeScalar(raw)) return rejectCharacter(ctx, start, ctx->inputPos);
     classifyUnicode(ctx, raw, start);
 }
 

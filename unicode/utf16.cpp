@@ -18,8 +18,8 @@ constexpr std::uint32_t fromPair(std::uint32_t high, std::uint32_t low) {
 }
 
 unsigned utf16Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsigned *units) {
-    if (value > 0x10FFFF) return 0;
-    if (value < 0x10000) {  // lone surrogates too: they are written as they came
+    if (!isUnicodeScalar(value)) return 0;  // a lone surrogate would make the text ill-formed
+    if (value < 0x10000) {
         writeUnitAt(out, value, 2, bigEndian);
         *units = 1;
         return 2;

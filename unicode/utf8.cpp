@@ -1,4 +1,5 @@
-// UTF-8, with the historical five- and six-byte forms.
+// UTF-8 as RFC 3629 and Unicode define it: shortest forms of scalar values
+// only, in both directions.
 #include "codec/rules.h"
 #include "unicode/unicode.h"
 
@@ -10,21 +11,51 @@ constexpr ByteOrderMark kMarks[] = {
 
 enum class Sequence { kWhole, kShort, kBroken };
 
-// Bytes of the sequence that lead byte b begins; below C0 a byte stands for itself.
+// Bytes of the sequence that lead byte b begins; 0 when b begins none:
+// continuation bytes, C0 and C1 (only overlong forms) and F5-FF (beyond
+// U+10FFFF, or the old five- and six-byte forms).
 constexpr unsigned sequenceLength(unsigned char b) {
-    return b >= 0xFC ? 6 : b >= 0xF8 ? 5 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
 }
 
-// Overlong forms are read as the value they spell (C0 80 is NUL, as some
-// writers store it); a lead byte must be followed by continuation bytes.
+struct ByteRange {
+    unsigned char low, high;
+};
+
+// The second byte's range is narrower after four lead bytes: that rules out
+// the overlong forms (E0, F0), the surrogates (ED) and values above U+10FFFF
+// (F4), so no value needs checking once it is read.
+constexpr ByteRange secondByteRange(unsigned char lead) {
+    switch (lead) {
+    case 0xE0: return {0xA0, 0xBF};
+    case 0xED: return {0x80, 0x9F};
+    case 0xF0: return {0x90, 0xBF};
+    case 0xF4: return {0x80, 0x8F};
+    default: return {0x80, 0xBF};
+    }
+}
+
+// One well-formed sequence at p. kShort: the input ends inside a sequence
+// that is valid so far. kBroken: *length is the maximal subpart, the bytes
+// that were valid so far (at least the lead byte), so that a skip passes
+// over one bad sequence once and never into the character after it.
 Sequence readSequence(const unsigned char *p, std::int32_t left, std::uint32_t *value, unsigned *length) {
-    constexpr unsigned char kPayload[] = {0, 0xFF, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+    constexpr unsigned char kPayload[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
     const unsigned n = sequenceLength(p[0]);
+    if (n == 0) {
+        *length = 1;
+        return Sequence::kBroken;
+    }
     std::uint32_t v = p[0] & kPayload[n];
+    ByteRange range = secondByteRange(p[0]);
     for (unsigned i = 1; i < n; ++i) {
         if (std::int32_t(i) >= left) return Sequence::kShort;
-        if ((p[i] & 0xC0) != 0x80) return Sequence::kBroken;
+        if (p[i] < range.low || p[i] > range.high) {
+            *length = i;
+            return Sequence::kBroken;
+        }
         v = (v << 6) | (p[i] & 0x3F);
+        range = {0x80, 0xBF};
     }
     *value = v;
     *length = n;
@@ -32,14 +63,14 @@ Sequence readSequence(const unsigned char *p, std::int32_t left, std::uint32_t *
 }
 
 unsigned utf8Bytes(std::uint32_t value, bool, unsigned char *out, unsigned *units) {
-    if (value >= 0x80000000u) return 0;
+    if (!isUnicodeScalar(value)) return 0;
     *units = 1;  // a sequence counts as one unit
     if (value < 0x80) {
         out[0] = static_cast<unsigned char>(value);
         return 1;
     }
-    constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-    const unsigned n = value < 0x800 ? 2 : value < 0x10000 ? 3 : value < 0x200000 ? 4 : value < 0x4000000 ? 5 : 6;
+    constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    const unsigned n = value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
     std::uint32_t v = value;
     for (unsigned i = n - 1; i >= 1; --i) {
         out[i] = static_cast<unsigned char>(0x80 | (v & 0x3F));
@@ -55,24 +86,15 @@ int utf8Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(
 
 void destUtf8(CconvContext *ctx) {
     if (!unicodeDecodeFrame(ctx, kMarks)) return;
-    const std::int32_t callStart = ctx->inputPos;
-    std::int32_t start = callStart;
-    // FE and FF never occur in UTF-8; they are passed over.
-    while (start < ctx->inputSize && (ctx->input[start] == 0xFE || ctx->input[start] == 0xFF)) ++start;
-    if (start >= ctx->inputSize) {
-        ctx->status = CCONV_NEED_INPUT;
-        return;
-    }
+    const std::int32_t start = ctx->inputPos;
     std::uint32_t raw = 0;
     unsigned length = 0;
-    switch (readSequence(ctx->input + start, ctx->inputSize - start, &raw, &length)) {
+    switch (readSequence(ctx->input + start, inputLeft(ctx), &raw, &length)) {
     case Sequence::kShort:
-        ctx->inputPos = callStart;
         ctx->status = CCONV_NEED_INPUT;
         return;
     case Sequence::kBroken:
-        // Only the lead byte is bad: what follows it is read again.
-        rejectCharacter(ctx, start, start + 1);
+        rejectCharacter(ctx, start, start + std::int32_t(length));
         return;
     case Sequence::kWhole:
         break;

@@ -27,7 +27,7 @@ TEST_F(Euc, DecodeOneCharacter) {
         {"euc-jp", bytes({0x8F, 0xB0, 0x41}), 13, 1},
         {"euc-jp", bytes({0x8F, 0x41, 0xB0}), 13, 1},
         {"euc-jp", bytes({0x80}), 13, 1},
-        {"euc-jp", bytes({0x7F}), 13, 1},
+        {"euc-jp", bytes({0x7F}), 11, 1, kIdIso646Irv, 0x7F, 0x7F},  // what the encoder writes for U+007F
         {"euc-jp", bytes({0x9F}), 13, 1},
         {"euc-jp", bytes({0xA1}), 12, 0},
         {"euc-jp", bytes({0x8F, 0x41}), 12, 0},  // both bytes after SS3 are read before either is checked
@@ -41,7 +41,8 @@ TEST_F(Euc, DecodeOneCharacter) {
         {"euc-jp-fix", bytes({0xB0, 0xA1}), 11, 2, kIdJisX0208, 0x3021, 0x3021},
         {"euc-jp-fix", bytes({0xB0, 0x21}), 11, 2, kIdJisX0212, 0x3021, 0x3021},
         {"euc-jp-fix", bytes({0x41, 0x41}), 13, 1},
-        {"euc-jp-fix", bytes({0x00, 0x7F}), 13, 1},
+        {"euc-jp-fix", bytes({0x00, 0x7F}), 11, 2, kIdIso646Irv, 0x7F, 0x7F},
+        {"euc-jp-fix", bytes({0x00, 0x80}), 13, 1},
         {"euc-jp-fix", bytes({0x00, 0x9F}), 13, 1},
         {"euc-jp-fix", bytes({0xB0, 0x7F}), 13, 1},
         {"euc-jp-fix", bytes({0xB0, 0x20}), 13, 1},

@@ -86,6 +86,7 @@ bool convertWatched(const char *from, const char *to, const std::string &in, boo
     unsigned char out[48];
     ctx.input = reinterpret_cast<const unsigned char *>(in.data());
     ctx.inputSize = std::int32_t(in.size());
+    std::int32_t rejectedAt = -1;  // a 13 again at the same place is skipped
     for (long calls = 0; gWatch.calls <= bound && calls <= bound; ++calls) {
         ctx.output = out;
         ctx.outputPos = 0;
@@ -95,8 +96,10 @@ bool convertWatched(const char *from, const char *to, const std::string &in, boo
             cconvTermConvert(&ctx);
             return gWatch.calls <= bound;
         }
-        if (s == CCONV_INVALID_INPUT) ++ctx.inputPos;
-        else if (s != CCONV_OUTPUT_FULL && s != CCONV_UNMAPPABLE) return ADD_FAILURE() << "status " << s, false;
+        if (s == CCONV_INVALID_INPUT) {
+            if (ctx.inputPos == rejectedAt) ++ctx.inputPos;
+            rejectedAt = ctx.inputPos;
+        } else if (s != CCONV_OUTPUT_FULL && s != CCONV_UNMAPPABLE) return ADD_FAILURE() << "status " << s, false;
     }
     return false;
 }

@@ -29,7 +29,7 @@ TEST_F(Iso2022Jp, DecodeOneCharacter) {
         {"iso-2022-jp", kJis + "\n", 11, 4, kIdIso646Irv, 0x0A, 0x0A},  // line ends stay single bytes
         {"iso-2022-jp", kJis + "\r", 11, 4, kIdIso646Irv, 0x0D, 0x0D},
         {"iso-2022-jp", kJis + "\t", 11, 4, kIdIso646Irv, 0x09, 0x09},
-        {"iso-2022-jp", kRoman + "\\", 11, 4, kIdJisX0201Latin, 0x5C, 0x5C},
+        {"iso-2022-jp", kRoman + "\\", 11, 4, kIdJisX0201Roman, 0x5C, 0x5C},
         {"iso-2022-jp", kJis1978 + bytes({0x30, 0x22}), 11, 5, kIdJisC6226, 0x3022, 0x3022},
         {"iso-2022-jp", kJis + kAscii + "A", 11, 7, kIdIso646Irv, 0x41, 0x41},
         // A designation at the end of the input is kept; nothing is left to decode.
@@ -149,6 +149,16 @@ TEST_F(Iso2022Jp, SetsWithoutAnEscape) {
     std::vector<int> statuses;
     EXPECT_EQ(jpfix::hex(encodeRun("iso-2022-jp", {0x2460, 0x41, 0x2460}, &statuses)), jpfix::hex(kAscii + "A"));
     EXPECT_EQ(statuses, (std::vector<int>{23, 21, 23}));
+}
+
+// jis_x0201latin is JIS X 0201 Roman read as ASCII: a destination that lists
+// it (even first) writes its codes under ESC ( B, never ESC ( J.
+TEST_F(Iso2022Jp, AsciiReadRomanGoesUnderAscii) {
+    frameResetForTesting();
+    jpfix::addCodeSet({"iso-646irv", kKindBase, 1, jpfix::identity(1, 0x7E)});
+    jpfix::addCodeSet({"jis_x0201latin", kKindBase, 1, jpfix::identity(1, 0x7F)});
+    jpfix::addCharset("iso-2022-jp", "constISO-2022-JP", "destISO-2022-JP", {kIdJisX0201Latin, kIdIso646Irv});
+    EXPECT_EQ(jpfix::hex(encodeRun("iso-2022-jp", {0x5C, 0x41, 0x7E})), jpfix::hex(kAscii + "\\A~"));
 }
 
 // The final call returns to ASCII unless the output is in it already.

@@ -84,6 +84,7 @@ constexpr const char *kUtf16 = "utf-16";
 inline void buildModel() {
     addCodeSet({"iso-646irv", kKindBase, 1, identity(0x01, 0x7E)});
     addCodeSet({"jis_x0201latin", kKindBase, 1, latinRoman()});
+    addCodeSet({"jis_x0201roman", kKindBase, 1, latinRoman()});
     addCodeSet({"jis_x0201kana", kKindBase, 1, {{0xA1, 0xFF61}, {0xB1, 0xFF71}, {0xDF, 0xFF9F}}});
     addCodeSet({"jis_c6226-1978", kKindBase, 2, {{0x3022, 0x5516}}});
     addCodeSet({"jis_x0208-1990", kKindBase, 2,
@@ -110,7 +111,7 @@ inline void buildModel() {
     addCharset("euc-jp-fix", "constEUC-JP-FIX", "destEUC-JP-FIX",
                {kIdIso646Irv, kIdJisX0201Kana, kIdJisX0208, kIdJisX0212});
     addCharset("iso-2022-jp", "constISO-2022-JP", "destISO-2022-JP",
-               {kIdIso646Irv, kIdJisX0201Latin, kIdJisC6226, kIdJisX0208});
+               {kIdIso646Irv, kIdJisX0201Roman, kIdJisC6226, kIdJisX0208});
     addCharset("iso-2022-jp-2004", "constISO-2022-JP-2004", "destISO-2022-JP-2004",
                {kIdIso646Irv, kIdJisX0213, kIdJisX0208});
     addCharset("oasys_win", "constOASYS_WIN", "destOASYS_WIN",
@@ -183,9 +184,6 @@ struct DecodeRecord {
         ctx.inputDesignation = kIdIso646Irv;
         ctx.input = reinterpret_cast<const unsigned char *>(input.data());
         ctx.inputSize = std::int32_t(input.size());
-        // A rejected byte is consumed only when skipping; without, inputPos
-        // stays at it for the host (checkDecode tries both).
-        ctx.srcSkipInvalid = 1;
     }
     // One call of the charset's decode rule, as the conversion loop makes it.
     void step() {
@@ -215,13 +213,6 @@ inline void checkDecode(const DecodeCase &c) {
     EXPECT_EQ(r.ctx.status, c.status);
     EXPECT_EQ(r.ctx.inputPos, c.pos);
     EXPECT_EQ(r.ctx.decodedCount, c.status == CCONV_DECODED ? 1 : 0);
-    if (c.status == CCONV_INVALID_INPUT) {
-        DecodeRecord kept(c.charset, c.in);
-        kept.ctx.srcSkipInvalid = 0;
-        kept.step();
-        EXPECT_EQ(kept.ctx.status, c.status);
-        EXPECT_EQ(kept.ctx.inputPos, c.pos - 1) << "without skipping, at the rejected byte";
-    }
     if (c.status != CCONV_DECODED) return;
     EXPECT_EQ(r.ctx.srcSetId, c.setId);
     const CodeSet *set = codeSet(c.setId);

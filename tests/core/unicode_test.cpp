@@ -3,6 +3,7 @@
 // language tags, references and output that runs out at every size.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -39,6 +40,9 @@ protected:
             addCharset(std::string("narrow-") + name, rule,
                        {narrowSet(std::string("some-") + name, width), userSet(std::string("usr-") + name)});
         }
+        // A source that passes any 32-bit value on, so that the encoders' own
+        // refusals show: the Unicode decoders deliver scalar values only.
+        addCharset("raw-32", "SAME", {plainSet("any-32", 4)});
     }
     void TearDown() override { frameResetForTesting(); }
 
@@ -118,7 +122,9 @@ TEST_F(UnicodeRules, DecodeEdgeCases) {
         {"ucs-4 LE mark", "ucs-4", b({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0}), MARK_BE, 0, {0x41}, 8, 0, 0},
         {"ucs-4 three bytes of a mark wait", "ucs-4", b({0xFF, 0xFE, 0}), MARK_BE, 12, {}, 0, 1, 1},
         {"ucs-4 short unit", "ucs-4", b({0x41, 0, 0}), LE, 12, {}, 0, 0, 0},
-        {"ucs-4 any value", "ucs-4", b({0xFF, 0xFF, 0xFF, 0x7F}), LE, 0, {0x7FFFFFFF}, 4, 0, 0},
+        {"ucs-4 beyond U+10FFFF", "ucs-4", b({0xFF, 0xFF, 0xFF, 0x7F}), LE, 13, {}, 0, 0, 0},
+        {"ucs-4 surrogate, skipped", "ucs-4", b({0, 0xD8, 0, 0, 0x41, 0, 0, 0}), SKIP_LE, 0, {0x41}, 8, 0, 0},
+        {"ucs-2 surrogate", "ucs-2", b({0x41, 0, 0x00, 0xDC}), LE, 13, {0x41}, 2, 0, 0},
         {"ucs-2 LE mark", "ucs-2", b({0xFF, 0xFE, 0x41, 0}), MARK_BE, 0, {0x41}, 4, 0, 0},
         {"ucs-2 BE mark", "ucs-2", b({0xFE, 0xFF, 0x30, 0x42}), MARK_LE, 0, {0x3042}, 4, 1, 0},
         {"utf-8 mark", "utf-8", b({0xEF, 0xBB, 0xBF, 0x41}), MARK_LE, 0, {0x41}, 4, 0, 0},
@@ -137,18 +143,20 @@ TEST_F(UnicodeRules, DecodeEdgeCases) {
         // UTF-8 sequences
         {"three bytes", "utf-8", b({0xE3, 0x81, 0x82}), LE, 0, {0x3042}, 3, 0, 0},
         {"four bytes", "utf-8", b({0xF0, 0x9F, 0x98, 0x80}), LE, 0, {0x1F600}, 4, 0, 0},
-        {"overlong NUL", "utf-8", b({0xC0, 0x80}), LE, 0, {0}, 2, 0, 0},
-        {"overlong slash", "utf-8", b({0xE0, 0x80, 0xAF}), LE, 0, {0x2F}, 3, 0, 0},
-        {"lone continuation byte", "utf-8", b({0x82}), LE, 0, {0x82}, 1, 0, 0},
-        {"FE and FF passed over", "utf-8", b({0xFE, 0xFF, 0x41}), LE, 0, {0x41}, 3, 0, 0},
-        {"FE at the end waits", "utf-8", b({0x41, 0xFE}), LE, 12, {0x41}, 1, 0, 0},
+        {"overlong NUL", "utf-8", b({0xC0, 0x80}), LE, 13, {}, 0, 0, 0},
+        {"overlong slash", "utf-8", b({0xE0, 0x80, 0xAF}), LE, 13, {}, 0, 0, 0},
+        {"lone continuation byte", "utf-8", b({0x82}), LE, 13, {}, 0, 0, 0},
+        {"FE is no character", "utf-8", b({0x41, 0xFE, 0x42}), LE, 13, {0x41}, 1, 0, 0},
+        {"FE at the end is no character either", "utf-8", b({0x41, 0xFE}), LE, 13, {0x41}, 1, 0, 0},
+        {"FE and FF skipped", "utf-8", b({0xFE, 0xFF, 0x41}), SKIP_LE, 0, {0x41}, 3, 0, 0},
         {"cut sequence waits", "utf-8", b({0x41, 0xE3, 0x81}), LE, 12, {0x41}, 1, 0, 0},
         {"lead byte before ASCII", "utf-8", b({0xE3, 0x41, 0x42}), LE, 13, {}, 0, 0, 0},
         {"lead byte before ASCII, skipped", "utf-8", b({0xE3, 0x41, 0x42}), SKIP_LE, 0, {0x41, 0x42}, 3, 0, 0},
         {"cut sequence before ASCII is bad at once", "utf-8", b({0xF0, 0x9F, 0x41}), LE, 13, {}, 0, 0, 0},
-        {"beyond U+10FFFF", "utf-8", b({0xF4, 0x90, 0x80, 0x80}), LE, 0, {0x110000}, 4, 0, 0},
-        {"five bytes", "utf-8", b({0xF8, 0x88, 0x80, 0x80, 0x80}), LE, 0, {0x200000}, 5, 0, 0},
-        {"six bytes", "utf-8", b({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}), LE, 0, {0x7FFFFFFF}, 6, 0, 0},
+        {"invalid from its second byte is not waited for", "utf-8", b({0x41, 0xE0, 0x80}), LE, 13, {0x41}, 1, 0, 0},
+        {"beyond U+10FFFF", "utf-8", b({0xF4, 0x90, 0x80, 0x80}), LE, 13, {}, 0, 0, 0},
+        {"five bytes", "utf-8", b({0xF8, 0x88, 0x80, 0x80, 0x80}), LE, 13, {}, 0, 0, 0},
+        {"six bytes", "utf-8", b({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}), LE, 13, {}, 0, 0, 0},
     };
     for (const DecodeCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +177,53 @@ TEST_F(UnicodeRules, DecodeEdgeCases) {
         EXPECT_EQ(ctx.srcBigEndian, c.srcBigEndian);
         EXPECT_EQ(ctx.srcCheckMark, c.srcCheckMark);
         EXPECT_EQ(ctx.decodedCount, std::int32_t(c.cps.size()));
+    }
+}
+
+// With skip-invalid each call passes over one maximal subpart, the bytes of
+// a sequence that were valid so far: one bad sequence is skipped once, and
+// the byte that broke it starts the next character. The traces are those of
+// Python's decoder, one U+FFFD per skip. Each item is "code@pos" or
+// "status@pos", pos the inputPos after the call.
+TEST_F(UnicodeRules, Utf8SkipsMaximalSubparts) {
+    const std::pair<std::string, const char *> cases[] = {
+        {b({0xC0, 0xAF, 0x41}), "13@1 13@2 41@3"},
+        {b({0xE0, 0x80, 0xAF, 0x41}), "13@1 13@2 13@3 41@4"},
+        {b({0xF0, 0x8F, 0xBF, 0xBF, 0x41}), "13@1 13@2 13@3 13@4 41@5"},
+        {b({0xED, 0xA0, 0x80, 0x41}), "13@1 13@2 13@3 41@4"},
+        {b({0xF4, 0x90, 0x80, 0x80, 0x41}), "13@1 13@2 13@3 13@4 41@5"},
+        {b({0xF8, 0x88, 0x80, 0x80, 0x80, 0x41}), "13@1 13@2 13@3 13@4 13@5 41@6"},
+        {b({0xE3, 0x81, 0x41}), "13@2 41@3"},
+        {b({0xF0, 0x9F, 0x98, 0x41}), "13@3 41@4"},
+        {b({0xE3, 0x81, 0xE3, 0x81, 0x82}), "13@2 3042@5"},
+        {b({0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x41}), "13@3 13@5 13@6 41@7"},
+        {b({0xFE, 0xFF, 0x41}), "13@1 13@2 41@3"},
+        {b({0xF4, 0x8F, 0xBF, 0xBF, 0xF4, 0x90}), "10FFFF@4 13@5 13@6"},
+        {b({0x41, 0xE0, 0x80}), "41@1 13@2 13@3"},
+        {b({0x41, 0xE3, 0x81}), "41@1 12@1"},
+    };
+    for (const auto &[in, trace] : cases) {
+        SCOPED_TRACE(trace);
+        CconvContext ctx{};
+        const SourceOptions skip{0, 0, 1};
+        ASSERT_EQ(cconvInitConvert(&ctx, nullptr, "ucs-4"), 0);
+        ASSERT_EQ(cconvChgCharset(&ctx, &skip, "utf-8"), 0);
+        ctx.input = reinterpret_cast<const unsigned char *>(in.data());
+        ctx.inputSize = std::int32_t(in.size());
+        std::string got;
+        char item[32];
+        while (ctx.inputPos < ctx.inputSize) {
+            ctx.status = CCONV_WRITTEN;
+            ctx.rawValue = ctx.codePoint = ctx.secondCodePoint = 0;
+            ctx.decodeRule->handler(&ctx);
+            if (ctx.status == CCONV_DECODED)
+                std::snprintf(item, sizeof item, "%X@%d", unsigned(ctx.rawValue), int(ctx.inputPos));
+            else
+                std::snprintf(item, sizeof item, "%d@%d", ctx.status, int(ctx.inputPos));
+            got += (got.empty() ? "" : " ") + std::string(item);
+            if (ctx.status != CCONV_DECODED && ctx.status != CCONV_INVALID_INPUT) break;
+        }
+        EXPECT_EQ(got, trace);
     }
 }
 
@@ -387,7 +442,7 @@ ConvertOptions withSubstitute(ConvertOptions o) {
     return o;
 }
 
-// Code points fed from UCS-4 and written in each form.
+// Code points fed through a pass-through source and written in each form.
 TEST_F(UnicodeRules, EncodeEdgeCases) {
     struct Case {
         const char *what;
@@ -399,18 +454,20 @@ TEST_F(UnicodeRules, EncodeEdgeCases) {
         std::string out;
         std::int32_t written;
     } cases[] = {
-        {"utf-8 beyond U+10FFFF", "utf-8", dstOptions(0, 0), {0x110000}, 8, 0, b({0xF4, 0x90, 0x80, 0x80}), 1},
-        {"utf-8 five bytes", "utf-8", dstOptions(0, 0), {0x200000}, 8, 0, b({0xF8, 0x88, 0x80, 0x80, 0x80}), 1},
-        {"utf-8 six bytes", "utf-8", dstOptions(0, 0), {0x4000000}, 8, 0, b({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}), 1},
-        {"utf-8 largest", "utf-8", dstOptions(0, 0), {0x7FFFFFFF}, 8, 0, b({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}), 1},
+        {"utf-8 largest", "utf-8", dstOptions(0, 0), {0x10FFFF}, 8, 0, b({0xF4, 0x8F, 0xBF, 0xBF}), 1},
+        {"utf-8 beyond U+10FFFF refused", "utf-8", dstOptions(0, 0), {0x110000}, 8, 23, "", 0},
+        {"utf-8 surrogate refused", "utf-8", dstOptions(0, 0), {0xD800}, 8, 23, "", 0},
         {"utf-8 refused", "utf-8", dstOptions(0, 0), {0x80000000}, 8, 23, "", 0},
         {"utf-8 sequence whole or not", "utf-8", dstOptions(0, 0), {0x41, 0x3042}, 3, 22, "A", 1},
         {"utf-16 pair BE", "utf-16", dstOptions(1, 0), {0x1F600}, 4, 0, b({0xD8, 0x3D, 0xDE, 0x00}), 2},
         {"utf-16 pair LE", "utf-16", dstOptions(0, 0), {0x1F600}, 4, 0, b({0x3D, 0xD8, 0x00, 0xDE}), 2},
         {"utf-16 pair whole or not", "utf-16", dstOptions(0, 0), {0x1F600}, 3, 22, "", 0},
         {"utf-16 refused", "utf-16", dstOptions(0, 0), {0x110000}, 4, 23, "", 0},
-        {"utf-16 lone surrogate as it is", "utf-16", dstOptions(1, 0), {0xDC00}, 4, 0, b({0xDC, 0x00}), 1},
-        {"ucs-4 any value", "ucs-4", dstOptions(0, 0), {0xFFFFFFFF}, 4, 0, b({0xFF, 0xFF, 0xFF, 0xFF}), 1},
+        {"utf-16 lone surrogate refused", "utf-16", dstOptions(1, 0), {0xDC00}, 4, 23, "", 0},
+        {"ucs-4 largest", "ucs-4", dstOptions(0, 0), {0x10FFFF}, 4, 0, b({0xFF, 0xFF, 0x10, 0x00}), 1},
+        {"ucs-4 beyond U+10FFFF refused", "ucs-4", dstOptions(0, 0), {0xFFFFFFFF}, 4, 23, "", 0},
+        {"ucs-4 surrogate refused", "ucs-4", dstOptions(0, 0), {0xDFFF}, 4, 23, "", 0},
+        {"ucs-2 surrogate refused", "ucs-2", dstOptions(0, 0), {0xD800}, 4, 23, "", 0},
         {"ucs-2 BE", "ucs-2", dstOptions(1, 0), {0x3042}, 2, 0, b({0x30, 0x42}), 1},
         {"ucs-2 refused", "ucs-2", dstOptions(1, 0), {0x1F600}, 2, 23, "", 0},
         {"utf-8 refused, substituted", "utf-8", withSubstitute(dstOptions(0, 0)), {0x80000000}, 3, 0, b({0xE3, 0x80, 0x93}), 1},
@@ -431,7 +488,7 @@ TEST_F(UnicodeRules, EncodeEdgeCases) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Outcome r = convertOnce("ucs-4", BE, c.dst, c.opts, unitext::ucs4(c.in, true), c.room);
+        Outcome r = convertOnce("raw-32", BE, c.dst, c.opts, unitext::ucs4(c.in, true), c.room);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.written, c.written);
@@ -562,7 +619,7 @@ TEST_F(UnicodeRules, Ucs2References) {
             addCharset("windows31j", "WINDOWS31J", {w31jSet});
         }
         if (w31jSet) w31jSet->fromUnicode->loaded = c.w31j == kLoaded;
-        Outcome r = convertOnce("ucs-4", BE, "ucs-2", dstOptions(0, 0, c.mode), unitext::ucs4({c.cp}, true), c.room);
+        Outcome r = convertOnce("raw-32", BE, "ucs-2", dstOptions(0, 0, c.mode), unitext::ucs4({c.cp}, true), c.room);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, unitext::encode("ucs-2", c.out, false));
         EXPECT_EQ(r.written, std::int32_t(c.out.size()));

@@ -353,4 +353,15 @@ TEST_F(XmlFile, OpensByLowercasedNameInTheCharsetDirectory) {
     EXPECT_FALSE(xmlOpen((std::string(kNameSize, 'r') + ".xml").c_str(), kEncodingUtf16, 0, &doc.d));
 }
 
+// Where the lowercased name is absent, a name in other case is found, also
+// one that appeared after the directory was first read for such a name.
+TEST_F(XmlFile, FindsTheFileInAnyCase) {
+    fixture::writeUtf16(dir.file("Rule.XML"), kDecl16 + "<a>1</a>");
+    Doc first, absent, later;
+    EXPECT_TRUE(xmlOpen("rule.xml", kEncodingUtf16, 0, &first.d));
+    EXPECT_FALSE(xmlOpen("rule2.xml", kEncodingUtf16, 0, &absent.d));
+    fixture::writeUtf16(dir.file("RULE2.xml"), kDecl16 + "<a>2</a>");
+    EXPECT_TRUE(xmlOpen("Rule2.xml", kEncodingUtf16, 0, &later.d));
+}
+
 }  // namespace

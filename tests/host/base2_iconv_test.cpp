@@ -41,14 +41,12 @@ struct Intended {
 
 const char *const kAsciiRoman =
     "5C and 7E are read as U+005C and U+007E, so that paths and program text survive";
-const char *const kJisStandard =
-    "one JIS X 0208 table with the JIS standard code points serves every Japanese charset";
 const char *const kX0213Python = "JIS X 0213 follows Python's euc_jis_2004 (1-1-29, 1-2-54, 1-2-55)";
-const char *const kEucSingles =
-    "the EUC forms read 00-7E as one-byte characters; glibc also passes DEL and C1 controls";
+const char *const kEucSingles = "the EUC forms have no C1 controls beside the single shifts; glibc passes them";
 const char *const kAsciiHalf = "the one-byte half is ASCII, which has no C1 controls";
 const char *const kNoYen = "EUC-JP's one-byte half is ASCII, which has no yen sign or overline";
 const char *const kX0212Tilde = "JIS X 0212 0x2237 is U+007E, as in Python's euc_jp";
+const char *const kWaveDash = "U+FF5E is written as the wave dash A1C1, as the EUC-JP forms for Windows text do";
 const char *const kBig5Python = "Big5 follows Python's big5 (Unicode's mapping of the punctuation)";
 const char *const kBig5Eten = "glibc's Big5 has extensions that Python's big5 lacks";
 const char *const kBig5Pua = "glibc maps the ETEN kana and Cyrillic of C6A1-C8FE to private use";
@@ -69,15 +67,6 @@ const std::vector<Intended> &intended() {
         {"shift_jis", Dir::Decode, 0x7E, 0x7E, kAsciiRoman},
         {"shift_jis-2004", Dir::Decode, 0x5C, 0x5C, kAsciiRoman},
         {"shift_jis-2004", Dir::Decode, 0x7E, 0x7E, kAsciiRoman},
-        {"iso-2022-jp", Dir::Decode, 0x5C, 0x5C, kAsciiRoman, kEscJ},
-        {"iso-2022-jp", Dir::Decode, 0x7E, 0x7E, kAsciiRoman, kEscJ},
-        {"iso-2022-jp-2004", Dir::Decode, 0x5C, 0x5C, kAsciiRoman, kEscJ},
-        {"iso-2022-jp-2004", Dir::Decode, 0x7E, 0x7E, kAsciiRoman, kEscJ},
-
-        {"windows31j", Dir::Decode, 0x8160, 0x8161, kJisStandard},
-        {"windows31j", Dir::Decode, 0x817C, 0x817C, kJisStandard},
-        {"windows31j", Dir::Decode, 0x8191, 0x8192, kJisStandard},
-        {"windows31j", Dir::Decode, 0x81CA, 0x81CA, kJisStandard},
 
         {"shift_jis-2004", Dir::Decode, 0x815C, 0x815C, kX0213Python},
         {"shift_jis-2004", Dir::Decode, 0x81D4, 0x81D5, kX0213Python},
@@ -92,13 +81,12 @@ const std::vector<Intended> &intended() {
         {"iso-2022-jp-2004", Dir::Encode, 0x2014, 0x2014, kX0213Python},
         {"iso-2022-jp-2004", Dir::Encode, 0xFF5F, 0xFF60, kX0213Python},
 
-        {"euc-jp", Dir::Decode, 0x7F, 0x9F, kEucSingles},
-        {"euc-jis-2004", Dir::Decode, 0x7F, 0x9F, kEucSingles},
+        {"euc-jp", Dir::Decode, 0x80, 0x9F, kEucSingles},
         {"euc-jp", Dir::Encode, 0x80, 0x9F, kEucSingles},
         {"euc-jp", Dir::Encode, 0xA5, 0xA5, kNoYen},
         {"euc-jp", Dir::Encode, 0x203E, 0x203E, kNoYen},
         {"euc-jp", Dir::Decode, 0x8FA2B7, 0x8FA2B7, kX0212Tilde},
-        {"euc-jp", Dir::Encode, 0xFF5E, 0xFF5E, kX0212Tilde},
+        {"euc-jp", Dir::Encode, 0xFF5E, 0xFF5E, kWaveDash},
 
         {"iso-2022-jp-2004", Dir::Encode, 0, 0x10FFFF, kJp3Designation, {}, "\x1B$B", kEscQ},
         {"iso-2022-jp-2004", Dir::Encode, 0, 0x10FFFF, kJp3Designation, {}, "\x1B$(O", kEscQ},
@@ -418,6 +406,42 @@ INSTANTIATE_TEST_SUITE_P(Pairs, GlibcReference, ::testing::ValuesIn(kPairings),
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// Shift_JIS text written as ISO-2022-JP reads, with glibc's decoder, as our
+// own Shift_JIS decoder reads it: 5C and 7E are ASCII there, so they must not
+// travel under ESC ( J, where every reader shows the yen sign and overline.
+TEST(GlibcReadsOurIso2022Jp, AsOurShiftJisReads) {
+    base2::Shipped shipped;
+    ASSERT_TRUE(shipped.lib) << shipped.error;
+    Peer glibc("UTF-32BE", "ISO-2022-JP");
+    ASSERT_TRUE(glibc.ok());
+    base2::Session toJis(*shipped.lib, "shift_jis", "iso-2022-jp");
+    base2::Session toUnicode(*shipped.lib, "shift_jis", "iso-10646-ucs-4");
+    ASSERT_TRUE(toJis.bound() && toUnicode.bound());
+
+    std::vector<std::string> codes;
+    for (int b = 0; b < 0x80; ++b)
+        if (b != 0x1B && b != 0x0E && b != 0x0F) codes.push_back(std::string(1, char(b)));
+    for (int lead : {0x81, 0xE0})
+        for (int a = lead; a <= (lead == 0x81 ? 0x9F : 0xFC); ++a)
+            for (int t = 0x40; t <= 0xFC; ++t) codes.push_back({char(a), char(t)});
+    int compared = 0, failures = 0;
+    for (const std::string &code : codes) {
+        // Each code between the two bytes that readers disagree on.
+        const std::string text = "\\" + code + "~";
+        base2::Result unicode = toUnicode.whole(text), jis = toJis.whole(text);
+        // Not a Shift_JIS character, or one that ISO-2022-JP lacks (JIS X 0201 katakana).
+        if (unicode.status != 0 || jis.status != 0) continue;
+        ++compared;
+        std::optional<std::string> theirs = glibc.convert(jis.out);
+        if (theirs == unicode.out) continue;
+        if (++failures <= 10)
+            ADD_FAILURE() << base2::hex(code) << ": we write " << base2::hex(jis.out) << ", glibc reads "
+                          << describe(theirs, true) << ", our Shift_JIS reads " << describe(unicode.out, true);
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(compared, 7000);  // ASCII and all of JIS X 0208 were compared
+}
 
 #else
 

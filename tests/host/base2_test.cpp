@@ -53,16 +53,18 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-const Exclusion kEucDel{0x7F, "the EUC forms read one-byte characters 00-7E only"};
 const Exclusion kEsc{0x1B, "ESC begins a designation in this form"};
+const char *const kWindowsTwin =
+    "a JIS standard code point is written to the code of its twin, which Windows and glibc's CP932 "
+    "read as the Windows code point (U+301C -> 8160 -> U+FF5E)";
 
 const std::vector<Case> &cases() {
     static const std::vector<Case> all = {
         {"chinesebig5"},
         {"chinesegbk"},
-        {"euc-jis-2004", Repertoire::Tables, false, true, {kEucDel}},
-        {"euc-jp", Repertoire::Tables, false, false, {kEucDel}},
-        {"euc-jp-fix", Repertoire::Tables, false, false, {kEucDel}},
+        {"euc-jis-2004", Repertoire::Tables, false, true},
+        {"euc-jp"},
+        {"euc-jp-fix"},
         {"iso-10646-ucs-2", Repertoire::Bmp},
         {"iso-10646-ucs-4", Repertoire::AllScalars},
         {"iso-2022-jp", Repertoire::Tables, true, false, {kEsc}},
@@ -77,8 +79,8 @@ const std::vector<Case> &cases() {
         {"utf-16", Repertoire::AllScalars},
         {"utf-8", Repertoire::AllScalars},
         {"windows31j", Repertoire::Tables, false, false,
-         {{0xFFE2, "read from the IBM code FA54 but written to 81CA, as glibc's CP932 writes it, "
-                   "which reads back as the JIS standard U+00AC"}}},
+         {{0x00A2, kWindowsTwin}, {0x00A3, kWindowsTwin}, {0x00AC, kWindowsTwin}, {0x2016, kWindowsTwin},
+          {0x2212, kWindowsTwin}, {0x301C, kWindowsTwin}}},
     };
     return all;
 }
@@ -253,6 +255,39 @@ INSTANTIATE_TEST_SUITE_P(Shipped, RoundTrip, ::testing::ValuesIn(cases()),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// Windows writes six JIS X 0208 characters with other code points. Every
+// charset with JIS X 0208 writes both forms to one code, so that text from
+// Windows converts without loss; windows31j reads the code back as Windows
+// does, the others as the JIS standard has it.
+TEST_F(ShippedBase2, WindowsTwinsShareTheirCode) {
+    struct Twin {
+        std::uint32_t jis, windows;
+    };
+    const Twin twins[] = {{0x301C, 0xFF5E}, {0x2016, 0x2225}, {0x2212, 0xFF0D},
+                          {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+    struct Charset {
+        const char *name;
+        bool readsWindows;
+    };
+    const Charset charsets[] = {
+        {"shift_jis", false}, {"windows31j", true}, {"euc-jp", false}, {"euc-jp-fix", false}, {"iso-2022-jp", false}};
+    for (const Charset &cs : charsets) {
+        for (const Twin &t : twins) {
+            SCOPED_TRACE(std::string(cs.name) + " " + base2::hexCodePoints({t.jis, t.windows}));
+            base2::Result jis = base2::Session(lib(), "utf-16", cs.name).whole(base2::utf16be({t.jis}));
+            base2::Result windows = base2::Session(lib(), "utf-16", cs.name).whole(base2::utf16be({t.windows}));
+            ASSERT_EQ(jis.status, 0);
+            ASSERT_EQ(windows.status, 0);
+            EXPECT_EQ(base2::hex(windows.out), base2::hex(jis.out));
+            base2::Result back = base2::Session(lib(), cs.name, "utf-16").whole(jis.out);
+            EXPECT_EQ(back.status, 0);
+            EXPECT_EQ(back.out, base2::utf16be({cs.readsWindows ? t.windows : t.jis}));
+        }
+    }
+    // The code that the wave dash and its twin share, in each form.
+    EXPECT_EQ(base2::hex(base2::Session(lib(), "utf-16", "euc-jp").whole(base2::utf16be({0xFF5E})).out), "A1C1");
+}
 
 // The names that encoding detection can report.
 TEST_F(ShippedBase2, DetectedNamesLoadAsCharsets) {
