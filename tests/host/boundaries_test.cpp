@@ -165,6 +165,18 @@ TEST_F(Boundaries, SubstitutedPairIsOneCharacter) {
     EXPECT_EQ(base2::hex(convert(lib(), "utf-16", "iso-646irv", pair, 64, {}).out), "3F");
 }
 
+// A supplementary character from a decoder that leaves the code point to the
+// encode step: UCS-2 writes a reference, or (without references) substitutes
+// it, and never cuts it to 16 bits (found by fuzzing: U+20B9F came out as 0B9F).
+TEST_F(Boundaries, SupplementaryCharacterFromEucIntoUcs2) {
+    const std::string in = "A\xCF\xD4";  // JIS X 0213 1-47-52, U+20B9F
+    Options references;
+    references.references = 1;
+    EXPECT_EQ(convert(lib(), "euc-jis-2004", "iso-10646-ucs-2", in, 64, references).out,
+              base2::utf16be({'A', '&', '#', 'x', '2', '0', 'B', '9', 'F', ';'}));
+    EXPECT_EQ(convert(lib(), "euc-jis-2004", "iso-10646-ucs-2", in, 64, {}).out, base2::utf16be({'A', 0x3013}));
+}
+
 #if !defined(_WIN32)
 // The guard itself: one byte past the end is fatal.
 TEST(GuardedBuffer, OneBytePastTheEndCrashes) {
