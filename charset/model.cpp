@@ -1,44 +1,13 @@
 #include "charset/model.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "frame/registry.h"
-
-void copyName(char *dst, const char *src) {
-    std::size_t n = src ? std::strlen(src) : 0;
-    if (n > kNameSize - 1) n = kNameSize - 1;
-    if (n) std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
-PtrList *ptrListNew() { return new (std::nothrow) PtrList{}; }
-
-void ptrListFree(PtrList *list) {
-    if (!list) return;
-    std::free(list->items);
-    delete list;
-}
-
-unsigned ptrListAppend(PtrList *list, void *item) {
-    if (!list || !item || list->count >= kPtrListMax) return 0;
-    // Grows by one slot: lists are built once at load time and stay small.
-    void **grown = static_cast<void **>(std::malloc(sizeof(void *) * (list->count + 1u)));
-    if (!grown) return 0;
-    if (list->count) std::memcpy(grown, list->items, sizeof(void *) * list->count);
-    grown[list->count] = item;
-    std::free(list->items);
-    list->items = grown;
-    return ++list->count;
-}
-
-Charset *charsetNew(const char *name, const char *constRule, const char *destRule) {
+Charset *charsetNew(const char *name, const char *encodeRuleName, const char *decodeRuleName) {
     Charset *c = new (std::nothrow) Charset{};
     if (!c) return nullptr;
     copyName(c->name, name);
-    copyName(c->constRule, constRule);
-    copyName(c->destRule, destRule);
+    copyName(c->encodeRuleName, encodeRuleName);
+    copyName(c->decodeRuleName, decodeRuleName);
     c->id = charsetIdOfCopy(c->name);
     c->codeSets = ptrListNew();
     c->dsTables = ptrListNew();
@@ -110,57 +79,6 @@ CodeRange *codeRangeNew(std::uint32_t first, std::uint32_t last) {
     return new (std::nothrow) CodeRange{first, last};
 }
 
-CodeTable *codeTableNew(std::uint16_t entryWidth, std::uint32_t direction) {
-    CodeTable *t = new (std::nothrow) CodeTable{};
-    if (!t) return nullptr;
-    t->direction = direction;
-    t->entryWidth = entryWidth;
-    t->loadAttempts = -1;
-    t->pages = ptrListNew();
-    if (!t->pages) {
-        delete t;
-        return nullptr;
-    }
-    return t;
-}
-
-void codeTableFree(CodeTable *table) {
-    if (!table) return;
-    codeTableDropIndex(table);
-    if (table->pages) {
-        for (std::size_t i = 0; i < table->pages->count; ++i)
-            codeTablePageFree(ptrListAt<CodeTablePage>(table->pages, i));
-        ptrListFree(table->pages);
-    }
-    delete table;
-}
-
-void codeTableListFree(PtrList *list) {
-    if (!list) return;
-    for (std::size_t i = 0; i < list->count; ++i) codeTableFree(ptrListAt<CodeTable>(list, i));
-    ptrListFree(list);
-}
-
-CodeTablePage *codeTablePageNew(std::uint32_t firstCode, std::uint16_t entryWidth) {
-    CodeTablePage *p = new (std::nothrow) CodeTablePage{};
-    if (!p) return nullptr;
-    p->firstCode = firstCode;
-    p->endCode = firstCode + kPageKeys;
-    p->entryWidth = entryWidth;
-    p->entries = static_cast<unsigned char *>(std::calloc(kPageKeys, entryWidth ? entryWidth : 1));
-    if (!p->entries) {
-        delete p;
-        return nullptr;
-    }
-    return p;
-}
-
-void codeTablePageFree(CodeTablePage *page) {
-    if (!page) return;
-    std::free(page->entries);
-    delete page;
-}
-
 int ruleStoreAddCharset(Charset *charset) {
     return ptrListAppend(ruleStore().charsets, charset) ? 1 : 0;
 }
@@ -213,15 +131,4 @@ void ruleStoreClear() {
         ptrListFree(store.codeSets);
         store.codeSets = nullptr;
     }
-}
-
-int codeTablePageEntry(const CodeTable *table, std::uint32_t key, std::uint32_t *value) {
-    for (std::size_t i = 0; i < table->pages->count; ++i) {
-        const CodeTablePage *page = ptrListAt<CodeTablePage>(table->pages, i);
-        if (pageCovers(page, key)) {
-            *value = pageEntry(page, key);
-            return 1;
-        }
-    }
-    return 0;
 }

@@ -4,11 +4,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "LunZAV43.h"
-#include "charset/messages.h"
-#include "charset/path.h"
-#include "frame/frame.h"
-#include "frame/registry.h"
+#include "charset/store.h"
+#include "core/messages.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -20,6 +18,9 @@ int gRuleFileCount;
 std::mutex gUnguardedScan;
 
 constexpr const char *kRulePattern = "*.xml";
+
+// Whether a rule name is in the codec table, which lives in a layer above.
+int (*gRuleKnown)(const char *name) = nullptr;
 
 // Closes a document on every path out of a function.
 struct DocumentGuard {
@@ -182,7 +183,7 @@ bool readCodeSets(XmlDocument *rule, Charset *charset, std::int32_t *afterSets) 
 
 int scanDirectory() {
     char pattern[kNameSize];
-    if (!charsetDirectory(pattern, sizeof pattern)) return 0;
+    if (!copyCharsetDirectory(pattern, sizeof pattern)) return 0;
     std::size_t dirLength = std::strlen(pattern);
     if (!pathAppend(pattern, sizeof pattern, kRulePattern)) return 0;
 
@@ -207,6 +208,8 @@ int scanDirectory() {
 
 }  // namespace
 
+void rulesSetRuleCheck(int (*known)(const char *name)) { gRuleKnown = known; }
+
 void rulesResetForTesting() {
     loadMessagesClear();
     gRuleFileCount = 0;
@@ -215,11 +218,11 @@ void rulesResetForTesting() {
 
 int ruleFileCount() { return rulesLoaded.load(std::memory_order_acquire) ? gRuleFileCount : 0; }
 
-extern "C" CCONV_EXPORT int CCONV_CALL cconvLoadRule(void) {
+int loadRules() {
     if (rulesLoaded.load(std::memory_order_acquire)) return gRuleFileCount > 0;
     // Applying the default takes the lock itself: never inside the scan.
-    charsetDirectory(nullptr, 0);
-    FrameLock lock;
+    applyDefaultCharsetDirectory();
+    StoreLock lock;
     std::unique_lock<std::mutex> local(gUnguardedScan, std::defer_lock);
     if (!lock.held()) local.lock();
     if (!rulesLoaded.load(std::memory_order_acquire)) {
@@ -245,26 +248,26 @@ int loadRuleFile(const char *path) {
     std::int32_t id = charsetIdOf(name);  // lowercases name
     if (charsetKnown(id)) return 1;
 
-    char constRule[kNameSize] = {}, destRule[kNameSize] = {};
+    char encodeRuleName[kNameSize] = {}, decodeRuleName[kNameSize] = {};
     if (findElement(&rule, nameEl.start, "rule", &ruleEl)) {
-        std::int32_t pastConst = 0;
-        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", constRule, &pastConst)) {
+        std::int32_t pastEncode = 0;
+        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", encodeRuleName, &pastEncode)) {
             ZAV_REPORT(&rule, ruleEl.start, "<rule> without construle=");
             return 0;
         }
-        if (!quotedAfterAttr(&rule, pastConst, "destrule=", destRule, nullptr)) {
+        if (!quotedAfterAttr(&rule, pastEncode, "destrule=", decodeRuleName, nullptr)) {
             ZAV_REPORT(&rule, ruleEl.start, "<rule> without destrule= after construle=");
             return 0;
         }
         // A charset whose rules do not exist could be bound but never convert.
-        for (const char *named : {constRule, destRule})
-            if (!codecEntryOf(named)) {
+        for (const char *named : {encodeRuleName, decodeRuleName})
+            if (gRuleKnown && !gRuleKnown(named)) {
                 ZAV_REPORT(&rule, ruleEl.start, "unknown rule \"%s\"", named);
                 return 0;
             }
     }
     if (charsetKnown(id)) return 1;
-    Charset *charset = charsetNew(name, constRule, destRule);
+    Charset *charset = charsetNew(name, encodeRuleName, decodeRuleName);
     if (!charset) return 0;
 
     std::int32_t afterSets = 0;

@@ -8,6 +8,14 @@
 #include "charset/model.h"
 #include "charset/xml.h"
 
+// Scans the charset directory for rule files once per process, under the
+// lock; 1 when at least one loaded. Later calls only report.
+int loadRules();
+
+// The test a rule file's construle= and destrule= names must pass (the codec
+// table sits in a layer above); a file naming an unknown rule does not load.
+void rulesSetRuleCheck(int (*known)(const char *name));
+
 // 1 when the rule file at path (its name and extension count) defines a
 // charset, or one of that id is already loaded.
 int loadRuleFile(const char *path);
@@ -37,3 +45,6 @@ int bindTableFile(XmlDocument *rule, XmlDocument *doc, std::int32_t from, std::i
 
 // The number of rule files that loaded in this process's scan (0 before it).
 int ruleFileCount();
+
+// Tests only: forget the scan, as a new process would.
+void rulesResetForTesting();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "charset/path.h"
-#include "frame/frame.h"
+#include "charset/store.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ int xmlOpen(const char *fileName, std::int32_t defaultEncoding, std::int32_t def
     // Files always come from the charset directory itself, by name and
     // extension, lowercased (or, where that name is absent, in any case).
     char path[kNameSize] = {};
-    charsetDirectory(path, sizeof path);
+    copyCharsetDirectory(path, sizeof path);
     PathParts parts;
     if (!pathSplit(fileName, &parts)) return 0;
     pathLowerAscii(parts.fname);

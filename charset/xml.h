@@ -10,15 +10,6 @@
 
 #include "charset/model.h"
 
-// Text encoding of a rule file and of the table files that it names.
-enum DocumentEncoding : std::int32_t {
-    kEncodingUtf16 = 1,
-    kEncodingUtf8 = 2,      // recognised, not readable
-    kEncodingUcs4 = 3,
-    kEncodingUcs2 = 4,
-    kEncodingShiftJis = 5,  // recognised, not readable
-};
-
 struct XmlDocument {
     std::uint32_t *text;
     std::int32_t unitCount;

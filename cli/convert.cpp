@@ -44,7 +44,9 @@ struct Span {
 // only that it stopped, so replay the call from a copy of the record taken
 // before it, one byte at a time: the start is where the last complete
 // character ended. A copy is a context of its own; the real one is untouched.
+// A call that gave the final piece gives it again once the whole input is there.
 Span locate(const CconvContext &before, std::int32_t limit, int stopped, std::size_t outSize) {
+    const bool finalPiece = before.status == CCONV_FINAL;
     CconvContext shadow = before;
     std::vector<unsigned char> scratch(outSize ? outSize : 1);
     shadow.output = scratch.data();
@@ -62,7 +64,7 @@ Span locate(const CconvContext &before, std::int32_t limit, int stopped, std::si
         if (st == CCONV_DONE || st == CCONV_NEED_INPUT) {
             start = shadow.inputPos;
             if (shadow.inputSize >= limit) break;
-            ++shadow.inputSize;
+            if (++shadow.inputSize == limit && finalPiece) shadow.status = CCONV_FINAL;
             continue;
         }
         if (st == stopped) return {start, shadow.inputSize};
@@ -189,6 +191,7 @@ void Converter::reportUnmappable(Reader &reader, const CconvContext &before) {
 bool Converter::convert(Reader &reader) {
     std::size_t have = 0;  // bytes carried over at in_[0..have)
     bool atEnd = false;
+    std::int32_t finalAt = -1;  // where the final piece was last given
     base_ = reader.offset();
     std::string error;
     for (;;) {
@@ -228,6 +231,13 @@ bool Converter::convert(Reader &reader) {
                 if (atEnd && ctx_.srcCheckMark) {
                     // Fewer bytes than a mark: there is no mark, so read them as text.
                     ctx_.srcCheckMark = 0;
+                    continue;
+                }
+                if (atEnd && finalAt != ctx_.inputPos) {
+                    // Nothing follows: a character held back for a combining
+                    // mark goes as it is. A 12 again here is a character cut short.
+                    finalAt = ctx_.inputPos;
+                    ctx_.status = CCONV_FINAL;
                     continue;
                 }
                 // A rule that waits for more than any character holds may be

@@ -1,15 +1,17 @@
 // cconv-list: the charsets that the library loads from a charset directory,
 // with their rules and code sets, and near matches for an unknown name.
-// It links the library's core, because the exports do not show the model.
+// It links the library's charset layer, because the exports do not show the
+// model, and makes and fills the store itself.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "LunZAV43.h"
 #include "charset/model.h"
-#include "cli/names.h"
+#include "charset/rules.h"
+#include "charset/store.h"
+#include "names.h"
 
 namespace {
 
@@ -37,13 +39,17 @@ std::string codeSetNames(const Charset *c) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (!ruleStoreOpen()) {
+        std::fprintf(stderr, "cconv: out of memory\n");
+        return 1;
+    }
     std::string near;
     bool nearWanted = false;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--charset-dir") == 0) ZAV_setCharsetPath(argv[i + 1]);
+        if (std::strcmp(argv[i], "--charset-dir") == 0) setCharsetDirectory(argv[i + 1]);
         else if (std::strcmp(argv[i], "--near") == 0) near = argv[i + 1], nearWanted = true;
     }
-    cconvLoadRule();
+    loadRules();
     std::vector<const Charset *> charsets = loadedCharsets();
 
     if (nearWanted) {
@@ -58,23 +64,23 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    const char *dir = ZAV_getCharsetPath();
+    const char *dir = charsetDirectoryText();
     if (charsets.empty()) {
         std::fprintf(stderr, "cconv: no charsets in %s\n", dir);
         return 1;
     }
-    std::size_t nameWidth = 4, destWidth = 6, constWidth = 6;
+    std::size_t nameWidth = 4, decodeWidth = 6, encodeWidth = 6;
     for (const Charset *c : charsets) {
         nameWidth = std::max(nameWidth, std::strlen(c->name));
-        destWidth = std::max(destWidth, std::strlen(c->destRule));
-        constWidth = std::max(constWidth, std::strlen(c->constRule));
+        decodeWidth = std::max(decodeWidth, std::strlen(c->decodeRuleName));
+        encodeWidth = std::max(encodeWidth, std::strlen(c->encodeRuleName));
     }
     std::printf("charset directory: %s\n", dir);
-    std::printf("%-*s  %-*s  %-*s  %s\n", int(nameWidth), "name", int(destWidth), "decode", int(constWidth),
+    std::printf("%-*s  %-*s  %-*s  %s\n", int(nameWidth), "name", int(decodeWidth), "decode", int(encodeWidth),
                 "encode", "code sets");
     for (const Charset *c : charsets)
-        std::printf("%-*s  %-*s  %-*s  %s\n", int(nameWidth), c->name, int(destWidth), c->destRule,
-                    int(constWidth), c->constRule, codeSetNames(c).c_str());
+        std::printf("%-*s  %-*s  %-*s  %s\n", int(nameWidth), c->name, int(decodeWidth), c->decodeRuleName,
+                    int(encodeWidth), c->encodeRuleName, codeSetNames(c).c_str());
     std::printf("aliases:");
     for (const cli::Alias &a : cli::aliases()) {
         std::printf(" %.*s=%.*s", int(a.name.size()), a.name.data(), int(a.charset.size()), a.charset.data());

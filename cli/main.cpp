@@ -15,8 +15,8 @@ using namespace cli;
 
 namespace {
 
-// Detection looks at the first bytes only; its scorers read 2048 of them.
-constexpr std::size_t kDetectWindow = 4096;
+// Detection looks at the first bytes only, as many as the library reads.
+constexpr std::size_t kDetectWindow = CCONV_DETECT_WINDOW;
 
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
 
@@ -26,7 +26,7 @@ void say(const std::string &text) { std::fprintf(stderr, "cconv: %s\n", text.c_s
 
 std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
-// The lister links the library's core: listing needs its charset model,
+// The lister links the library's charset layer: listing needs its model,
 // which the exports do not show. It reads the directory the library uses.
 int runLister(std::vector<std::string> args) {
     const char *dir = ZAV_getCharsetPath();

@@ -5,7 +5,9 @@
 // calls one decode rule and then one encode rule per character.
 //
 // Decode rules ("dest..." rows)
-//   Called with status 21 or 12 and inputPos < inputSize. The loop has cleared
+//   Called with status 21 or 12 and inputPos < inputSize, or with 31 when the
+//   host has said that no input follows inputSize (the final piece): then no
+//   character may wait for what could follow it. The loop has cleared
 //   rawValue, srcCode, codePoint, dstCode, dstWidth, dstSequenceSize and
 //   secondCodePoint before the call.
 //   Reads:  input, inputPos, inputSize, srcCharset, srcBigEndian,
@@ -16,7 +18,9 @@
 //         codePoint set, or left 0 for the encode step to derive from srcCode
 //         through the code set srcSetId; optionally secondCodePoint;
 //         inputPos advanced past the character; decodedCount + 1.
-//     12  the input ends inside a character: inputPos unchanged.
+//     12  the input ends inside a character, or (not in the final piece) on a
+//         whole character that a combining mark may still join, which then
+//         stays in codePoint as a hint: inputPos unchanged.
 //     13  the bytes at inputPos are no character. Without srcSkipInvalid a
 //         multi-byte rule consumes exactly one byte, the Unicode rules and the
 //         table-driven step none. With it, inputPos is past what is skipped:
@@ -62,6 +66,10 @@ using EncodeTransform = std::uint32_t (*)(std::uint32_t value);
 // returns 1 on success.
 using OutputHook = int (*)(CconvContext *ctx, std::uint32_t value);
 
+// A decode rule reads the final piece: nothing follows inputSize. Valid until
+// the rule sets a status of its own.
+inline bool readingFinalPiece(const CconvContext *ctx) { return ctx->status == CCONV_FINAL; }
+
 // The counters wrap instead of overflowing on very long streams.
 inline void countDecoded(CconvContext *ctx) {
     ctx->decodedCount = std::int32_t(std::uint32_t(ctx->decodedCount) + 1u);
@@ -72,9 +80,26 @@ inline void countWritten(CconvContext *ctx, unsigned units = 1) {
 
 // Bytes left to read; the conversion calls have checked the positions.
 inline std::int32_t inputLeft(const CconvContext *ctx) { return ctx->inputSize - ctx->inputPos; }
-// Whether n more output bytes fit.
-inline bool outputFits(const CconvContext *ctx, std::int64_t n) {
-    return std::int64_t(ctx->outputPos) + n <= std::int64_t(ctx->outputSize);
+
+// The output cursor, the one way every writer puts bytes out: reserve room
+// at outputPos, write into it, then commit what was written. Until the
+// commit nothing shows: outputPos and writtenCount stay as they were.
+//
+// The place of n (> 0) more bytes, or null and status 22 when they do not
+// fit. A writer that must leave bytes free behind what it writes reserves
+// those too and commits fewer.
+inline unsigned char *reserveOutput(CconvContext *ctx, std::int64_t n) {
+    if (std::int64_t(ctx->outputPos) + n > std::int64_t(ctx->outputSize)) {
+        ctx->status = CCONV_OUTPUT_FULL;
+        return nullptr;
+    }
+    return ctx->output + ctx->outputPos;
+}
+// The n bytes written at the reserved place become output; `units` is what
+// they add to writtenCount.
+inline void commitOutput(CconvContext *ctx, std::int64_t n, unsigned units) {
+    ctx->outputPos = std::int32_t(ctx->outputPos + n);
+    countWritten(ctx, units);
 }
 
 // A Unicode scalar value: no surrogate code point, nothing above U+10FFFF.
@@ -111,6 +136,9 @@ int isCombiningPair(std::uint32_t first, std::uint32_t second);
 // Every base of the pair table lies in U+00E6..U+31F7, so a decoder need not
 // read ahead for a mark after any other character.
 constexpr bool mayStartCombiningPair(std::uint32_t first) { return first >= 0x00E6 && first <= 0x31F7; }
+// Whether first is the base of a row: only then may a mark still to come
+// change how it is written.
+int isCombiningBase(std::uint32_t first);
 int isCombiningCode(std::uint32_t code);
 int combiningCodeOf(std::uint32_t first, std::uint32_t second, std::uint32_t *code);
 int combiningPairOf(std::uint32_t code, std::uint32_t *first, std::uint32_t *second);

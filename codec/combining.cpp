@@ -34,6 +34,15 @@ int isCombiningPair(std::uint32_t first, std::uint32_t second) {
     return combiningCodeOf(first, second, &code);
 }
 
+int isCombiningBase(std::uint32_t first) {
+    if (!mayStartCombiningPair(first)) return 0;
+    for (const CombiningPair &row : kPairs) {
+        if (row.code == 0) break;
+        if (row.first == first) return 1;
+    }
+    return 0;
+}
+
 int isCombiningCode(std::uint32_t code) {
     for (const CombiningPair &row : kPairs) {
         if (row.code == 0) break;

@@ -1,9 +1,9 @@
 // The encode step: which destination code set holds the character, and with
 // which code. The character's own code set (or the user-defined area) first,
 // then Unicode through the destination's tables, last the control-code rule.
+#include "charset/store.h"
 #include "codec/codec.h"
-#include "frame/registry.h"
-#include "table/code_table.h"
+#include "core/ids.h"
 
 namespace {
 

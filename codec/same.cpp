@@ -2,8 +2,8 @@
 #include "codec/codec.h"
 #include "codec/rules.h"
 
-void destSame(CconvContext *ctx) { decodeStep(ctx, nullptr); }
+void decodeSame(CconvContext *ctx) { decodeStep(ctx, nullptr); }
 
-void constSame(CconvContext *ctx) {
+void encodeSame(CconvContext *ctx) {
     if (encodeLookup(ctx)) writeCode(ctx, nullptr, nullptr);
 }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "codec/codec.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 
 namespace {
 
@@ -44,13 +44,10 @@ int writeUnit(CconvContext *ctx, EncodeTransform transform, OutputHook hook, std
               unsigned width) {
     if (transform) value = transform(value);
     if (hook) return hook(ctx, value);
-    if (!outputFits(ctx, width)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
-    }
     // A unit of width 0 (a substitute without a code) touches no byte, and the
     // host may have given no buffer at all.
-    unsigned char *p = width ? ctx->output + ctx->outputPos : nullptr;
+    unsigned char *p = nullptr;
+    if (width && !(p = reserveOutput(ctx, width))) return 0;
     for (unsigned i = 0; i < width; ++i) {
         // Byte i counted from the least significant end; units wider than the
         // value are padded with zeros.
@@ -61,8 +58,7 @@ int writeUnit(CconvContext *ctx, EncodeTransform transform, OutputHook hook, std
         else
             p[i] = b;
     }
-    ctx->outputPos += std::int32_t(width);
-    countWritten(ctx);
+    commitOutput(ctx, width, 1);
     ctx->status = CCONV_WRITTEN;
     return 1;
 }

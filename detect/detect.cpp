@@ -1,4 +1,4 @@
-// cconvChkEncode: names the encoding of a host buffer from its byte-order
+// The detection call: names the encoding of a host buffer from its byte-order
 // mark, its XML declaration or, failing both, the Japanese heuristics, and
 // reports the byte order and the kind of line end the text uses.
 //
@@ -212,8 +212,7 @@ int answerUnknown(CconvCheck *check) {
 
 }  // namespace
 
-extern "C" CCONV_EXPORT int CCONV_CALL cconvChkEncode(CconvCheck *check) {
-    cconvLoadRule();  // as every entry point does; detection needs no rule
+int checkEncoding(CconvCheck *check) {
     if (!check) return 0;
     std::memset(check->encodingName, 0, sizeof check->encodingName);
     check->declFound = 0;
@@ -248,7 +247,11 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvChkEncode(CconvCheck *check) {
         if (start == kNone || check->encodingName[0] == 0) setEncodingName(check, defaultName(width));
     } else {
         width = 1;
-        if (!check->markFound) detectJapanese(check);
+        if (!check->markFound) {
+            const JapaneseGuess guess = detectJapanese(detectWindow(range));
+            if (guess.name) setEncodingName(check, guess.name);
+            if (guess.bigEndian >= 0) check->bigEndian = guess.bigEndian;
+        }
     }
 
     if (check->encodingName[0] == 0) return answerUnknown(check);

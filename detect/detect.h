@@ -13,7 +13,7 @@
 using Bytes = std::span<const unsigned char>;
 
 // The scorers and the newline pass look at no more bytes than this.
-inline constexpr std::size_t kDetectWindow = 2048;
+inline constexpr std::size_t kDetectWindow = CCONV_DETECT_WINDOW;
 
 // The host's buffer [0, size), and the part of it from position on. Both are
 // empty when the record cannot be read safely: null input, a negative
@@ -69,8 +69,16 @@ using Scores = std::array<int, kCandidates>;
 // down to 7000; kCandidates when none does.
 Candidate pickCandidate(const Scores &scores);
 
-// Names the encoding of the record's bytes from position on (the first
-// kDetectWindow of them) in encodingName, and sets bigEndian for the 16-bit
-// and 32-bit forms. Returns 1 when a name was set; leaves encodingName as it
-// was (empty) otherwise. position and size are not touched.
-int detectJapanese(CconvCheck *check);
+// What cconvChkEncode reports: the record's name, mark, declaration, byte
+// order, line-end kind and result code, from its bytes alone. 1 when a name
+// other than "unknown" was found; 0 for a null record.
+int checkEncoding(CconvCheck *check);
+
+// The Japanese encoding that the scorers pick for `bytes` (the caller cuts
+// the window): its name, or null when no candidate wins, and the byte order
+// of the 16-bit and 32-bit forms (-1 for the other forms).
+struct JapaneseGuess {
+    const char *name;
+    int bigEndian;
+};
+JapaneseGuess detectJapanese(Bytes bytes);

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/ids.h"
 #include "detect/detect.h"
-#include "frame/registry.h"
 
 namespace {
 
@@ -363,8 +363,7 @@ Candidate pickCandidate(const Scores &scores) {
     return kCandidates;
 }
 
-int detectJapanese(CconvCheck *check) {
-    const Bytes bytes = detectWindow(checkRange(*check));
+JapaneseGuess detectJapanese(Bytes bytes) {
     const Utf8Score utf8 = scoreUtf8(bytes);
     const SjisScore sjis = scoreShiftJis(bytes);
     const int utf16Big = scoreUtf16(bytes, true);
@@ -382,23 +381,16 @@ int detectJapanese(CconvCheck *check) {
     score[kShiftJis] = sjis.score;
 
     switch (pickCandidate(score)) {
-    case kEucJpFix: setEncodingName(check, "EUC-JP-FIX"); break;
-    case kEucJp: setEncodingName(check, "EUC-JP"); break;
-    case kUtf16:
-        setEncodingName(check, "UTF-16");
-        check->bigEndian = utf16Big > utf16Little ? 1 : 0;
-        break;
-    case kUcs4:
-        setEncodingName(check, "ISO-10646-UCS-4");
-        check->bigEndian = ucs4Big > ucs4Little ? 1 : 0;
-        break;
+    case kEucJpFix: return {"EUC-JP-FIX", -1};
+    case kEucJp: return {"EUC-JP", -1};
+    case kUtf16: return {"UTF-16", utf16Big > utf16Little ? 1 : 0};
+    case kUcs4: return {"ISO-10646-UCS-4", ucs4Big > ucs4Little ? 1 : 0};
     case kShiftJis:
         // Shift_JIS without a double-byte character is 8-bit or 7-bit text.
-        setEncodingName(check, sjis.pairs > 0 ? "WINDOWS31J" : sjis.high > 0 ? "ISO-8859-1" : "ISO-646IRV");
-        break;
-    case kUtf8: setEncodingName(check, utf8.multi > 0 ? "UTF-8" : "ISO-646IRV"); break;
-    case kIso2022Jp: setEncodingName(check, "ISO-2022-JP"); break;
-    case kCandidates: return 0;
+        return {sjis.pairs > 0 ? "WINDOWS31J" : sjis.high > 0 ? "ISO-8859-1" : "ISO-646IRV", -1};
+    case kUtf8: return {utf8.multi > 0 ? "UTF-8" : "ISO-646IRV", -1};
+    case kIso2022Jp: return {"ISO-2022-JP", -1};
+    case kCandidates: break;
     }
-    return 1;
+    return {nullptr, -1};
 }

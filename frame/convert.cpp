@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "LunZAV43.h"
+#include "charset/rules.h"
+#include "charset/store.h"
 #include "codec/codec.h"
-#include "frame/frame.h"
 #include "frame/registry.h"
-#include "table/code_table.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ void fillSubstitute(CconvContext *ctx) {
 extern "C" CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOptions *opts,
                                                         const char *dstName) {
     if (!ctx) return CCONV_FAILURE;
-    cconvLoadRule();
-    charsetDirectory(nullptr, 0);
+    loadRules();
+    applyDefaultCharsetDirectory();
     const Charset *charset = findCharset(dstName);
     // Everything from status to the language slots, and the substitute fields;
     // the host's buffers and the source options stay.
@@ -131,7 +131,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const
     if (!charset || !tablesSound(charset, false)) return ctx->status = CCONV_FAILURE;
     ctx->dstCharsetId = charset->id;
     ctx->dstCharset = charset;
-    ctx->encodeRule = codecEntryOf(charset->constRule);
+    ctx->encodeRule = codecEntryOf(charset->encodeRuleName);
     if (opts)
         ctx->options = *opts;
     else
@@ -151,7 +151,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const 
     if (!charset || !tablesSound(charset, true)) return ctx->status = CCONV_FAILURE;
     ctx->srcCharset = charset;
     ctx->srcCharsetId = charset->id;
-    ctx->decodeRule = codecEntryOf(charset->destRule);
+    ctx->decodeRule = codecEntryOf(charset->decodeRuleName);
     ctx->srcSetId = 0;
     ctx->srcSetKind = 0;
     ctx->inputDesignation = kIdIso646Irv;
@@ -168,6 +168,9 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
         !outputValid(ctx))
         return ctx->status = CCONV_FAILURE;
     int s = ctx->status;
+    // The host says with 31 that no input follows this piece: the decode rules
+    // then hold back no character for a mark that might follow it.
+    const bool finalPiece = s == CCONV_FINAL;
     if (s != CCONV_DECODED && s != CCONV_NEED_INPUT && s != CCONV_WRITTEN && s != CCONV_OUTPUT_FULL)
         ctx->status = CCONV_WRITTEN;
     // One substitute per character: an encoder that refuses it again must not loop.
@@ -175,16 +178,18 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
     for (;;) {
         if (ctx->status == CCONV_WRITTEN || ctx->status == CCONV_NEED_INPUT) {
             if (ctx->inputPos >= ctx->inputSize) return ctx->status = CCONV_DONE;
-            // After a 12 the previous character is already in prevRawValue (the
-            // incomplete attempt cleared rawValue): a CR LF split across input
-            // pieces must still fold to one line end.
-            if (ctx->status != CCONV_NEED_INPUT) ctx->prevRawValue = ctx->rawValue;
+            // A 12 gives rawValue back the character before it, so a CR LF split
+            // across pieces folds to one line end whatever status the next call
+            // starts with (12, or 31 for the final piece).
+            ctx->prevRawValue = ctx->rawValue;
             ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
             ctx->dstWidth = ctx->dstSequenceSize = 0;
             ctx->secondCodePoint = 0;
             substituted = false;
             std::int32_t before = ctx->inputPos;
+            if (finalPiece) ctx->status = CCONV_FINAL;
             ctx->decodeRule->handler(ctx);
+            if (ctx->status == CCONV_NEED_INPUT) ctx->rawValue = ctx->prevRawValue;
             if (ctx->status == CCONV_INVALID_INPUT && ctx->srcSkipInvalid) {
                 if (ctx->inputPos <= before) ctx->inputPos = before + 1;  // always progress
                 ctx->status = CCONV_WRITTEN;

@@ -12,6 +12,7 @@
 #include "charset/model.h"
 #include "charset/xml.h"
 #include "fuzz_support.h"
+#include "charset/store.h"
 #include "table/code_table.h"
 #include "table/crc32.h"
 

@@ -59,6 +59,7 @@ Result convert(const std::string &in, const Setup &setup, std::uint32_t pieceSee
     std::size_t rejectedAt = SIZE_MAX;  // where the last 13 stood, in the whole input
     std::vector<unsigned char> out;
     std::size_t grow = 0;  // room added after calls that could write nothing
+    bool finalGiven = false;
 
     auto giveRoom = [&] {
         std::size_t room = (whole ? kAmpleRoom * 4 : rooms.next(9)) + grow;
@@ -112,8 +113,16 @@ Result convert(const std::string &in, const Setup &setup, std::uint32_t pieceSee
             feed();
         } else if (s == CCONV_NEED_INPUT) {
             fuzz::check(ctx.inputPos < ctx.inputSize, "more input wanted with none left");
-            if (fed == in.size()) break;  // the input ends inside a character
-            feed();
+            if (fed < in.size()) {
+                feed();
+            } else if (!finalGiven) {
+                // Nothing more will come: what a 12 holds back goes as the final piece.
+                finalGiven = true;
+                feed();
+                ctx.status = CCONV_FINAL;
+            } else {
+                break;  // the input ends inside a character
+            }
         } else if (s == CCONV_INVALID_INPUT) {
             fuzz::check(!setup.src.srcSkipInvalid, "an invalid byte came back although skipping is on");
             // The Japanese rules step over a rejected byte themselves, the

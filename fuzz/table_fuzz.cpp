@@ -10,6 +10,7 @@
 #include "charset/xml.h"
 #include "frame/frame.h"
 #include "fuzz_support.h"
+#include "charset/store.h"
 #include "table/code_table.h"
 
 namespace {

@@ -40,12 +40,14 @@ enum CconvStatus {
     CCONV_DONE = 0,            /* input used up, call succeeded, final call finished */
     CCONV_FAILURE = 1,         /* name not found, no rule bound, multi-unit write failed */
     CCONV_DECODED = 11,        /* a character was decoded and waits to be encoded */
-    CCONV_NEED_INPUT = 12,     /* input ends inside a character: keep the tail, add more */
+    CCONV_NEED_INPUT = 12,     /* input ends inside a character, or on one that a mark may
+                                  join: keep the tail, add more (see "The end of the input") */
     CCONV_INVALID_INPUT = 13,  /* the bytes at inputPos cannot be decoded */
     CCONV_WRITTEN = 21,        /* ready for the next character */
     CCONV_OUTPUT_FULL = 22,    /* a code waits to be written: empty the output, call again */
     CCONV_UNMAPPABLE = 23,     /* the character has no code in the destination */
-    CCONV_FINAL = 31           /* final call in progress (set by cconvTermConvert) */
+    CCONV_FINAL = 31           /* final call in progress (set by cconvTermConvert); set by
+                                  the host before cconvConvert: no input follows this piece */
 };
 
 /* Line end written when foldNewlines is set (also CconvCheck.newlineKind). */
@@ -66,6 +68,11 @@ enum CconvResultCode {
 };
 
 #define CCONV_NAME_SIZE 260
+
+/* cconvChkEncode scores the encoding and counts line ends over at most this
+   many bytes from position on; a host that detects from a prefix of its
+   input needs no longer one. */
+#define CCONV_DETECT_WINDOW 2048
 
 struct Charset;     /* opaque to the host */
 struct CodecEntry;  /* opaque to the host */
@@ -151,6 +158,27 @@ typedef struct CconvCheck {
     int32_t newlineKind;         /* out: CconvNewline */
     int32_t resultCode;          /* out: CconvResultCode */
 } CconvCheck;
+
+/*
+ * The end of the input. cconvConvert cannot tell a text's last piece from one
+ * that more input follows, and one character can depend on the next: a JIS X
+ * 0213 base read from UTF-8, UTF-16 or UCS-4 (U+304B, U+00E6, ...) and a
+ * combining mark after it (U+309A, U+0300, ...) are one character, one code
+ * in shift_jis-2004, euc-jis-2004 and iso-2022-jp-2004. So when the input
+ * ends on such a base, cconvConvert returns 12 and consumes nothing, as for a
+ * character cut short, with the base in codePoint as a hint. The host then:
+ *   - with more input: keeps the bytes from inputPos on, puts the next piece
+ *     behind them and calls again, as after any 12;
+ *   - with no more input: sets status to CCONV_FINAL (31) and calls
+ *     cconvConvert again. That call reads its input as the final piece, so
+ *     the base goes as it is. A 12 from it with inputPos unchanged means the
+ *     text ends inside a character. After a 22 the host calls again with 22
+ *     as always, and answers a 12 from that call with 31 again.
+ * A host may as well set 31, instead of leaving 0 or 12, on the call that
+ * hands over its last piece (never instead of 11 or 22: a character waits).
+ * cconvTermConvert reads no input (a host may have let it go): a base still
+ * held back then is not written, as a character cut short is not.
+ */
 
 CCONV_EXPORT const char *CCONV_CALL ZAV_getCharsetPath(void);
 CCONV_EXPORT int CCONV_CALL ZAV_setCharsetPath(const char *path);

@@ -1,7 +1,7 @@
 #include "japanese/encode.h"
 
 #include "codec/codec.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 
 int japaneseEncodeLookup(CconvContext *ctx) {
     // At 22 the codes were chosen by an earlier call (or are a substitute).

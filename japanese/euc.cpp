@@ -3,12 +3,13 @@
 #include "japanese/euc.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "codec/codec.h"
-#include "codec/rules.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "japanese/decode_result.h"
 #include "japanese/encode.h"
+#include "japanese/rules.h"
 
 namespace {
 
@@ -79,14 +80,11 @@ int unwritable(CconvContext *ctx) {
 }  // namespace
 
 int appendBytes(CconvContext *ctx, const unsigned char *bytes, std::size_t count, OutputRoom room) {
-    const std::int64_t reserve = room == OutputRoom::KeepLastByte ? 1 : 0;
-    const std::int64_t pos = ctx->outputPos;
-    if (!ctx->output || pos < 0 || pos + std::int64_t(count) + reserve > std::int64_t(ctx->outputSize)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
-    }
-    for (std::size_t i = 0; i < count; ++i) ctx->output[pos + std::int64_t(i)] = bytes[i];
-    ctx->outputPos = std::int32_t(pos + std::int64_t(count));
+    const std::int64_t spare = room == OutputRoom::KeepLastByte ? 1 : 0;
+    unsigned char *out = reserveOutput(ctx, std::int64_t(count) + spare);
+    if (!out) return 0;
+    std::memcpy(out, bytes, count);
+    commitOutput(ctx, std::int64_t(count), 0);
     return 1;
 }
 
@@ -145,14 +143,14 @@ int eucFixWriteCode(CconvContext *ctx, std::uint32_t code) {
     }
 }
 
-void destEucJp(CconvContext *ctx) { decodePacked(ctx, kIdJisX0212); }
+void decodeEucJp(CconvContext *ctx) { decodePacked(ctx, kIdJisX0212); }
 
-void destEucJis2004(CconvContext *ctx) { decodePacked(ctx, kIdJisX0213); }
+void decodeEucJis2004(CconvContext *ctx) { decodePacked(ctx, kIdJisX0213); }
 
 // Every character is two bytes: 00 and a one-byte code, or a two-byte code
 // whose second byte's eighth bit tells "jis_x0208-1990" (set) from
 // "jis_x0212-1990" (clear).
-void destEucJpFix(CconvContext *ctx) {
+void decodeEucJpFix(CconvContext *ctx) {
     const std::int32_t start = ctx->inputPos;
     std::uint32_t b1 = 0, b2 = 0;
     if (!inputByte(ctx, start, &b1)) {
@@ -172,10 +170,10 @@ void destEucJpFix(CconvContext *ctx) {
 }
 
 // Serves both packed rows: the destination code set picks the bytes.
-void constEucJp(CconvContext *ctx) {
+void encodeEucJp(CconvContext *ctx) {
     if (japaneseEncodeLookup(ctx)) writeCode(ctx, nullptr, eucWriteCode);
 }
 
-void constEucJpFix(CconvContext *ctx) {
+void encodeEucJpFix(CconvContext *ctx) {
     if (japaneseEncodeLookup(ctx)) writeCode(ctx, nullptr, eucFixWriteCode);
 }

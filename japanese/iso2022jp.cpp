@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "codec/codec.h"
-#include "codec/rules.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "japanese/decode_result.h"
 #include "japanese/encode.h"
 #include "japanese/euc.h"
+#include "japanese/rules.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int designate(CconvContext *ctx, const Escape &escape, std::int32_t set, std::in
 
 }  // namespace
 
-void destIso2022Jp(CconvContext *ctx) {
+void decodeIso2022Jp(CconvContext *ctx) {
     std::int32_t start = ctx->inputPos;
     std::uint32_t b = 0;
     if (!inputByte(ctx, start, &b)) {
@@ -129,7 +129,7 @@ void destIso2022Jp(CconvContext *ctx) {
     decodedCharacter(ctx, start, 2, set, code, code);
 }
 
-void constIso2022Jp(CconvContext *ctx) {
+void encodeIso2022Jp(CconvContext *ctx) {
     if (ctx->status == CCONV_FINAL) {
         // Return to ASCII unless the output is in it already (nothing encoded
         // counts as not). Recording it makes a repeated final call, or a

@@ -3,18 +3,18 @@
 #include <cstdint>
 
 #include "codec/codec.h"
-#include "codec/rules.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "japanese/decode_result.h"
+#include "japanese/rules.h"
 #include "japanese/sjis_code.h"
 
 // The source charset's own code sets, read as Shift_JIS: two-byte values
 // become JIS-form codes before the tables see them.
-void destOasysWin(CconvContext *ctx) { decodeStep(ctx, jisFromSjis); }
+void decodeOasysWin(CconvContext *ctx) { decodeStep(ctx, jisFromSjis); }
 
 // Every character is two bytes; the first byte says the set. The second byte
 // is taken as it is.
-void destOasysOnline(CconvContext *ctx) {
+void decodeOasysOnline(CconvContext *ctx) {
     const std::int32_t start = ctx->inputPos;
     std::uint32_t b1 = 0, b2 = 0;
     if (!inputByte(ctx, start, &b1)) {

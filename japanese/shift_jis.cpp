@@ -3,10 +3,10 @@
 #include "japanese/shift_jis.h"
 
 #include "codec/codec.h"
-#include "codec/rules.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "japanese/decode_result.h"
 #include "japanese/encode.h"
+#include "japanese/rules.h"
 #include "japanese/sjis_code.h"
 
 bool sjisReadPair(CconvContext *ctx, std::int32_t *start, std::uint32_t *pair) {
@@ -61,7 +61,7 @@ void sjisRejectPair(CconvContext *ctx, std::int32_t start, std::uint32_t pair) {
 
 // The code sets are the registered ones, not the source charset's list: the
 // byte syntax itself says which set a character belongs to.
-void destShiftJis(CconvContext *ctx) {
+void decodeShiftJis(CconvContext *ctx) {
     std::int32_t start = 0;
     std::uint32_t s = 0;
     if (!sjisReadPair(ctx, &start, &s)) return;
@@ -77,10 +77,10 @@ void destShiftJis(CconvContext *ctx) {
     ctx->secondCodePoint = second;
 }
 
-void constShiftJis(CconvContext *ctx) {
+void encodeShiftJis(CconvContext *ctx) {
     if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
 }
 
-void constShiftJis2004(CconvContext *ctx) {
+void encodeShiftJis2004(CconvContext *ctx) {
     if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis2004, nullptr);
 }

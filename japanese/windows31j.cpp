@@ -3,10 +3,10 @@
 #include <array>
 
 #include "codec/codec.h"
-#include "codec/rules.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "japanese/decode_result.h"
 #include "japanese/encode.h"
+#include "japanese/rules.h"
 #include "japanese/shift_jis.h"
 #include "japanese/sjis_code.h"
 
@@ -34,7 +34,7 @@ std::uint32_t chainLookup(const CodeSet *set, std::uint32_t key) {
 
 }  // namespace
 
-void destWindows31j(CconvContext *ctx) {
+void decodeWindows31j(CconvContext *ctx) {
     std::int32_t start = 0;
     std::uint32_t s = 0;
     if (!sjisReadPair(ctx, &start, &s)) return;
@@ -48,6 +48,6 @@ void destWindows31j(CconvContext *ctx) {
     sjisRejectPair(ctx, start, s);
 }
 
-void constWindows31j(CconvContext *ctx) {
+void encodeWindows31j(CconvContext *ctx) {
     if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
 }

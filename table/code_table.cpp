@@ -12,11 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
-#include "charset/messages.h"
-#include "charset/path.h"
-#include "frame/frame.h"
+#include "core/messages.h"
+#include "platform/path.h"
 #include "platform/platform.h"
 #include "table/crc32.h"
 
@@ -32,8 +30,6 @@ constexpr std::size_t kCacheHeaderSize = 32;
 constexpr std::size_t kCacheCrcAt = 28;
 constexpr std::size_t kRecordSize = 8;
 
-// Keeps threads of this process apart when the process-wide lock is missing.
-std::mutex gUnguardedLoad;
 std::atomic<unsigned> gTempCounter{0};
 
 // Why a pair cannot be stored as it stands; null when it can.
@@ -265,10 +261,10 @@ void loadFromTableFile(CodeTable *table, const char *tablePath, const char *cach
 
 }  // namespace
 
-int codeTablePaths(const char *fileName, char *tablePath, char *cachePath) {
+int codeTablePaths(const char *directory, const char *fileName, char *tablePath, char *cachePath) {
     tablePath[0] = cachePath[0] = '\0';
-    char path[kNameSize];
-    if (!fileName || !*fileName || !charsetDirectory(path, sizeof path)) return 0;
+    char path[kNameSize] = {};
+    if (!directory || !fileName || !*fileName || !pathAppend(path, sizeof path, directory)) return 0;
     char name[kNameSize];
     copyName(name, fileName);
     // A directory part such as Maps\ works on every platform.
@@ -287,9 +283,9 @@ int codeTablePaths(const char *fileName, char *tablePath, char *cachePath) {
     return 1;
 }
 
-void codeTableLoad(CodeTable *table, bool locked) {
+void codeTableLoad(CodeTable *table, const char *directory, bool locked) {
     char tablePath[kNameSize], cachePath[kNameSize];
-    if (codeTablePaths(table->fileName, tablePath, cachePath)) {
+    if (codeTablePaths(directory, table->fileName, tablePath, cachePath)) {
         // Taken before the table file is read: a change while it is read
         // leaves a cache that the next load finds stale.
         const TableStamp stamp = stampOf(tablePath);
@@ -303,39 +299,4 @@ void codeTableLoad(CodeTable *table, bool locked) {
     if (empty || table->broken) return;
     codeTableBuildIndex(table);
     table->loaded.store(1, std::memory_order_release);
-}
-
-int codeTableEnsureLoaded(CodeTable *table) {
-    if (!table) return 0;
-    if (table->loaded.load(std::memory_order_acquire)) return 1;
-    if (!table->fileName[0]) return 0;
-    // Applying the default takes the lock itself: never inside the load.
-    charsetDirectory(nullptr, 0);
-    FrameLock lock;
-    std::unique_lock<std::mutex> local(gUnguardedLoad, std::defer_lock);
-    if (!lock.held()) local.lock();
-    if (!table->loaded.load(std::memory_order_acquire) && table->fileName[0]) {
-        // A repeated attempt reads nothing: the table counts as loaded with
-        // whatever the first attempt stored.
-        if (++table->loadAttempts == 0) codeTableLoad(table, lock.held());
-        else if (!table->broken) table->loaded.store(1, std::memory_order_release);
-    }
-    return table->loaded.load(std::memory_order_acquire) != 0;
-}
-
-int codeTableListLookup(const PtrList *tables, std::uint32_t key, std::uint32_t *value,
-                        std::uint16_t *entryWidth) {
-    if (!tables) return 0;
-    for (std::size_t i = 0; i < tables->count; ++i) {
-        CodeTable *table = ptrListAt<CodeTable>(tables, i);
-        if (!table || !codeTableEnsureLoaded(table)) continue;
-        // The first covering page decides for this table, even a zero entry.
-        std::uint32_t v = 0;
-        if (codeTableEntry(table, key, &v) && v != 0) {
-            if (value) *value = v;
-            if (entryWidth) *entryWidth = table->entryWidth;
-            return 1;
-        }
-    }
-    return 0;
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "charset/model.h"
+#include "table/code_table.h"
 
 namespace {
 

@@ -2,8 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "charset/path.h"
-#include "charset/xml.h"
+#include "platform/path.h"
 #include "table/code_table.h"
 
 namespace {

@@ -2,22 +2,10 @@
 #include <cstring>
 
 #include "charset/model.h"
-#include "frame/registry.h"
+#include "core/ids.h"
 #include "unicode/unicode.h"
 
 namespace {
-
-// Set while a language tag is being read: a U+E0001 met inside the tag is
-// handed back to the tag reader instead of starting another read, so a run
-// of them cannot nest calls without bound.
-thread_local bool tagReading = false;
-
-struct TagReadingScope {
-    TagReadingScope() { tagReading = true; }
-    ~TagReadingScope() { tagReading = false; }
-    TagReadingScope(const TagReadingScope &) = delete;
-    TagReadingScope &operator=(const TagReadingScope &) = delete;
-};
 
 bool isTagCharacter(std::uint32_t raw) { return raw >= kTagFirst && raw <= kTagCancel; }
 
@@ -42,34 +30,72 @@ void deliver(CconvContext *ctx, const CodeSet *set, std::uint32_t raw, std::uint
     ctx->status = CCONV_DECODED;
 }
 
-// Reads the tag that U+E0001 at start begins, one character at a time through
-// the source charset's own decode rule, and delivers the character after it.
-void readLanguageTag(CconvContext *ctx, std::int32_t start) {
-    const CodecEntry *rule = codecEntryOf(ctx->srcCharset->destRule);
-    if (!rule || !rule->handler) {
-        rejectCharacter(ctx, start, ctx->inputPos);
-        return;
+// Finds the source code set that holds raw and delivers the character;
+// false when no set holds it.
+bool deliverHeld(CconvContext *ctx, std::uint32_t raw) {
+    ctx->rawValue = raw;
+    const Charset *charset = ctx->srcCharset;
+    const PtrList *sets = charset ? charset->codeSets : nullptr;
+    for (std::size_t i = 0; sets && i < sets->count; ++i) {
+        const CodeSet *set = ptrListAt<const CodeSet>(sets, i);
+        if (!set) continue;
+        if (set->kind == kKindUser) {
+            if (raw >= set->eudcStart && raw - set->eudcStart < set->eudcCount) {
+                deliver(ctx, set, raw, raw - set->eudcStart + 0xE000);
+                return true;
+            }
+            continue;
+        }
+        // The table only tells membership: the character keeps its own value.
+        if (raw < 0x80 || codeTableMap(set->toUnicode, raw) != 0) {
+            deliver(ctx, set, raw, raw);
+            return true;
+        }
     }
+    return false;
+}
+
+// Delivers U+E0001 or a tag character that no source set holds: it carries
+// no text, and the encoders drop it. False for any other character.
+bool deliverUnheldTag(CconvContext *ctx, std::uint32_t raw) {
+    if (raw != kTagBegin && !isTagCharacter(raw)) return false;
+    deliver(ctx, nullptr, raw, 0);
+    return true;
+}
+
+// Reads the tag that U+E0001 at start begins, one value at a time through the
+// form's reader, and delivers the character after it.
+void readLanguageTag(CconvContext *ctx, std::int32_t start, UnicodeReader read) {
     std::int32_t afterBegin = ctx->inputPos;
     const std::int32_t counted = ctx->decodedCount;  // tag characters are no text
+    // Taken before the first delivery sets a status of its own.
+    const bool finalPiece = readingFinalPiece(ctx);
     char tag[kNameSize];
     std::size_t length = 0;
-    TagReadingScope scope;
     for (;;) {
-        ctx->rawValue = ctx->srcCode = ctx->codePoint = ctx->dstCode = 0;
-        ctx->dstWidth = ctx->dstSequenceSize = 0;
-        ctx->secondCodePoint = 0;
         const std::int32_t before = ctx->inputPos;
-        rule->handler(ctx);
-        ctx->decodedCount = counted;
-        if (ctx->status != CCONV_DECODED) {
-            // The input ended inside the tag: read it again once more has come.
-            if (ctx->status == CCONV_DONE) ctx->status = CCONV_NEED_INPUT;
-            // Skipping an undecodable tag skips its U+E0001, so the loop moves on.
-            ctx->inputPos = ctx->status == CCONV_INVALID_INPUT && ctx->srcSkipInvalid ? afterBegin : start;
+        UnicodeRead value{ReadStatus::kShort, before, 0, 0};
+        if (before < ctx->inputSize) value = read(ctx, before);
+        const bool baseWaits = value.status == ReadStatus::kBaseAtEnd && !finalPiece;
+        if (value.status == ReadStatus::kShort || baseWaits) {
+            // The input ended inside the tag, or on the character after it
+            // that a mark may join: read it again once more has come.
+            if (baseWaits) ctx->codePoint = value.raw;
+            ctx->inputPos = start;
+            ctx->status = CCONV_NEED_INPUT;
             return;
         }
-        const std::uint32_t raw = ctx->rawValue;
+        ctx->inputPos = value.end;
+        ctx->secondCodePoint = value.mark;
+        if (value.status == ReadStatus::kBroken ||
+            !(deliverHeld(ctx, value.raw) || deliverUnheldTag(ctx, value.raw))) {
+            // Skipping an undecodable tag skips its U+E0001, so the loop moves on.
+            ctx->inputPos = ctx->srcSkipInvalid ? afterBegin : start;
+            ctx->status = CCONV_INVALID_INPUT;
+            return;
+        }
+        ctx->decodedCount = counted;
+        const std::uint32_t raw = value.raw;
         if (raw == kTagBegin) {
             // A tag begun again replaces the one so far, which stays passed
             // over even when the input ends inside the new one.
@@ -142,33 +168,12 @@ void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo)
     ctx->status = CCONV_INVALID_INPUT;
 }
 
-void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start) {
-    ctx->rawValue = raw;
-    const Charset *charset = ctx->srcCharset;
-    const PtrList *sets = charset ? charset->codeSets : nullptr;
-    for (std::size_t i = 0; sets && i < sets->count; ++i) {
-        const CodeSet *set = ptrListAt<const CodeSet>(sets, i);
-        if (!set) continue;
-        if (set->kind == kKindUser) {
-            if (raw >= set->eudcStart && raw - set->eudcStart < set->eudcCount) {
-                deliver(ctx, set, raw, raw - set->eudcStart + 0xE000);
-                return;
-            }
-            continue;
-        }
-        // The table only tells membership: the character keeps its own value.
-        if (raw < 0x80 || codeTableMap(set->toUnicode, raw) != 0) {
-            deliver(ctx, set, raw, raw);
-            return;
-        }
-    }
-    if (raw == kTagBegin && charset && !tagReading) {
-        readLanguageTag(ctx, start);
-    } else if (raw == kTagBegin || isTagCharacter(raw)) {
-        deliver(ctx, nullptr, raw, 0);  // no code set holds it; the encoders drop it
-    } else {
+void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start, UnicodeReader read) {
+    if (deliverHeld(ctx, raw)) return;
+    if (raw == kTagBegin && ctx->srcCharset)
+        readLanguageTag(ctx, start, read);
+    else if (!deliverUnheldTag(ctx, raw))
         rejectCharacter(ctx, start, ctx->inputPos);
-    }
 }
 
 int writeUnicodeValue(CconvContext *ctx, ValueEncoder encoder, std::uint32_t value) {
@@ -179,13 +184,10 @@ int writeUnicodeValue(CconvContext *ctx, ValueEncoder encoder, std::uint32_t val
         ctx->status = CCONV_UNMAPPABLE;
         return 0;
     }
-    if (!outputFits(ctx, n)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
-    }
-    putBytes(ctx->output + ctx->outputPos, bytes, n);
-    ctx->outputPos += std::int32_t(n);
-    countWritten(ctx, units);
+    unsigned char *out = reserveOutput(ctx, n);
+    if (!out) return 0;
+    putBytes(out, bytes, n);
+    commitOutput(ctx, n, units);
     ctx->status = CCONV_WRITTEN;
     return 1;
 }
@@ -195,12 +197,10 @@ int writePendingMark(CconvContext *ctx, ValueEncoder encoder) {
     unsigned char bytes[8];
     unsigned units = 0;
     const unsigned n = encoder(kByteOrderMark, ctx->options.dstBigEndian != 0, bytes, &units);
-    if (!outputFits(ctx, n)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
-    }
-    putBytes(ctx->output + ctx->outputPos, bytes, n);
-    ctx->outputPos += std::int32_t(n);
+    unsigned char *out = reserveOutput(ctx, n);
+    if (!out) return 0;
+    putBytes(out, bytes, n);
+    commitOutput(ctx, n, 0);
     ctx->options.dstWriteMark = 0;
     if (ctx->status == CCONV_OUTPUT_FULL) ctx->status = CCONV_DECODED;
     return 1;
@@ -226,6 +226,7 @@ int languageTagStep(CconvContext *ctx, ValueEncoder encoder) {
         for (std::size_t i = 0; i < kText && ctx->currentLanguage[i]; ++i)
             run[count++] = 0xE0000 + static_cast<unsigned char>(ctx->currentLanguage[i]);
     }
+    // The whole run or nothing: its size first, then one reservation.
     const bool bigEndian = ctx->options.dstBigEndian != 0;
     std::int64_t size = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -233,11 +234,15 @@ int languageTagStep(CconvContext *ctx, ValueEncoder encoder) {
         unsigned units = 0;
         size += encoder(run[i], bigEndian, bytes, &units);
     }
-    if (!outputFits(ctx, size)) {
-        ctx->status = CCONV_OUTPUT_FULL;
-        return 0;
+    unsigned char *out = reserveOutput(ctx, size);
+    if (!out) return 0;
+    unsigned written = 0;
+    for (std::size_t i = 0, at = 0; i < count; ++i) {
+        unsigned units = 0;
+        at += encoder(run[i], bigEndian, out + at, &units);
+        written += units;
     }
-    for (std::size_t i = 0; i < count; ++i) writeUnicodeValue(ctx, encoder, run[i]);
+    commitOutput(ctx, size, written);
     copyName(ctx->writtenLanguage, ctx->currentLanguage);
     return 1;
 }

@@ -3,8 +3,8 @@
 // Windows-31J repertoire cannot carry.
 #include <cstdio>
 
-#include "codec/rules.h"
-#include "frame/registry.h"
+#include "core/ids.h"
+#include "unicode/rules.h"
 #include "unicode/unicode.h"
 
 namespace {
@@ -66,16 +66,15 @@ int writeReference(CconvContext *ctx, std::uint32_t value) {
     char text[16];
     const int length = std::snprintf(text, sizeof text, ctx->options.referenceMode == 1 ? "&#x%X;" : "&#%u;",
                                      static_cast<unsigned>(value));
-    if (length <= 0 || !outputFits(ctx, 2 * std::int64_t(length) + 1)) {
+    unsigned char *out = length > 0 ? reserveOutput(ctx, 2 * std::int64_t(length) + 1) : nullptr;
+    if (!out) {
         ctx->status = CCONV_OUTPUT_FULL;
         return 0;
     }
     const bool bigEndian = ctx->options.dstBigEndian != 0;
-    for (int i = 0; i < length; ++i) {
-        writeUnitAt(ctx->output + ctx->outputPos, static_cast<unsigned char>(text[i]), 2, bigEndian);
-        ctx->outputPos += 2;
-        countWritten(ctx);
-    }
+    for (int i = 0; i < length; ++i)
+        writeUnitAt(out + 2 * i, static_cast<unsigned char>(text[i]), 2, bigEndian);
+    commitOutput(ctx, 2 * std::int64_t(length), unsigned(length));
     ctx->status = CCONV_WRITTEN;
     return 1;
 }
@@ -88,7 +87,7 @@ int ucs2Unit(CconvContext *ctx, std::uint32_t value) {
 
 }  // namespace
 
-void destUcs2(CconvContext *ctx) {
+void decodeUcs2(CconvContext *ctx) {
     if (!unicodeDecodeFrame(ctx, kMarks)) return;
     // UCS-2 has no surrogates: such a unit names no character.
     const std::int32_t start = ctx->inputPos;
@@ -101,7 +100,7 @@ void destUcs2(CconvContext *ctx) {
     if (ctx->status == CCONV_DECODED && ctx->codePoint == 0) ctx->codePoint = ctx->rawValue;
 }
 
-void constUcs2(CconvContext *ctx) {
+void encodeUcs2(CconvContext *ctx) {
     if (!writePendingMark(ctx, ucs2Bytes)) return;
     if (isStrayTagCharacter(ctx)) {
         ctx->status = CCONV_WRITTEN;

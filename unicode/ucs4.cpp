@@ -1,5 +1,5 @@
 // ISO-10646-UCS-4: one 32-bit unit per character, in either byte order.
-#include "codec/rules.h"
+#include "unicode/rules.h"
 #include "unicode/unicode.h"
 
 namespace {
@@ -18,21 +18,19 @@ unsigned ucs4Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsi
 
 int ucs4Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, ucs4Bytes, value); }
 
-}  // namespace
-
 // A unit is a scalar value or nothing: a surrogate code point or a value
 // above U+10FFFF is refused whole (four bytes).
-void destUcs4(CconvContext *ctx) {
-    if (!unicodeDecodeFrame(ctx, kMarks)) return;
-    const std::int32_t start = ctx->inputPos;
-    if (inputLeft(ctx) < 4) {
-        ctx->status = CCONV_NEED_INPUT;
-        return;
-    }
-    const std::uint32_t raw = readUnitAt(ctx->input + start, 4, ctx->srcBigEndian != 0);
-    ctx->inputPos = start + 4;
-    if (!isUnicodeScalar(raw)) return rejectCharacter(ctx, start, ctx->inputPos);
-    classifyUnicode(ctx, raw, start);
+inline UnicodeRead readUcs4(const CconvContext *ctx, std::int32_t pos) {
+    if (ctx->inputSize - pos < 4) return {ReadStatus::kShort, pos, 0, 0};
+    const std::uint32_t raw = readUnitAt(ctx->input + pos, 4, ctx->srcBigEndian != 0);
+    if (!isUnicodeScalar(raw)) return {ReadStatus::kBroken, pos + 4, 0, 0};
+    // A JIS X 0213 base and its combining mark travel as one character, as in
+    // UTF-16 and UTF-8.
+    return joinNextUnit(ctx, raw, pos + 4, 4);
 }
 
-void constUcs4(CconvContext *ctx) { unicodeEncode(ctx, ucs4Bytes, ucs4Unit); }
+}  // namespace
+
+void decodeUcs4(CconvContext *ctx) { unicodeDecode<readUcs4>(ctx, kMarks); }
+
+void encodeUcs4(CconvContext *ctx) { unicodeEncode(ctx, ucs4Bytes, ucs4Unit); }

@@ -54,12 +54,72 @@ struct ByteOrderMark {
 // once. Gives 1 when a character is to be read at inputPos.
 int unicodeDecodeFrame(CconvContext *ctx, std::span<const ByteOrderMark> marks);
 
-// The character read from [start, inputPos) has the value raw: finds the
-// source code set that holds it (or reads a language tag) and sets the status.
-void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start);
+// One value of a form read at a position, without touching the record.
+enum class ReadStatus {
+    kShort,      // the input ends inside the value
+    kValue,      // raw is the value of [pos, end)
+    kBaseAtEnd,  // the same, for a combining base with no whole value after
+                 // it yet: a mark in the next piece may still join it
+    kBroken,     // no value at pos; a skip resumes at end
+};
+// Sixteen bytes, so that it comes back in registers.
+struct UnicodeRead {
+    ReadStatus status;
+    std::int32_t end;
+    std::uint32_t raw;
+    std::uint32_t mark;  // a combining mark that travels with the value, or 0
+};
+// A form's reader of the value at pos (pos < inputSize), which starts there.
+using UnicodeReader = UnicodeRead (*)(const CconvContext *ctx, std::int32_t pos);
 
 // Status 13 for the character at start: consumed only with srcSkipInvalid.
 void rejectCharacter(CconvContext *ctx, std::int32_t start, std::int32_t skipTo);
+
+// The look-ahead of the fixed-unit forms after the value raw that ends at
+// `end`: a combining mark in the next unit of n bytes joins it as its mark.
+inline UnicodeRead joinNextUnit(const CconvContext *ctx, std::uint32_t raw, std::int32_t end, unsigned n) {
+    if (!mayStartCombiningPair(raw)) return {ReadStatus::kValue, end, raw, 0};
+    if (ctx->inputSize - end < std::int32_t(n))
+        return {isCombiningBase(raw) ? ReadStatus::kBaseAtEnd : ReadStatus::kValue, end, raw, 0};
+    const std::uint32_t mark = readUnitAt(ctx->input + end, n, ctx->srcBigEndian != 0);
+    if (isCombiningPair(raw, mark)) return {ReadStatus::kValue, end + std::int32_t(n), raw, mark};
+    return {ReadStatus::kValue, end, raw, 0};
+}
+
+// The character read from [start, inputPos) has the value raw: finds the
+// source code set that holds it and sets the status. A language tag that raw
+// begins is read through the same reader and delivers the character after it.
+void classifyUnicode(CconvContext *ctx, std::uint32_t raw, std::int32_t start, UnicodeReader read);
+
+// The decode rule of UCS-4, UTF-16 and UTF-8: the frame, one value through
+// the form's reader, then the source code set that holds it. A template, so
+// that each form's reader is inlined into its rule.
+template <UnicodeReader read>
+void unicodeDecode(CconvContext *ctx, std::span<const ByteOrderMark> marks) {
+    if (!unicodeDecodeFrame(ctx, marks)) return;
+    const std::int32_t pos = ctx->inputPos;
+    const UnicodeRead value = read(ctx, pos);
+    switch (value.status) {
+    case ReadStatus::kShort:
+        ctx->status = CCONV_NEED_INPUT;
+        return;
+    case ReadStatus::kBroken:
+        rejectCharacter(ctx, pos, value.end);
+        return;
+    case ReadStatus::kBaseAtEnd:
+        // Outside the final piece the base waits for the mark that may come
+        // with the next one: nothing consumed, the base in codePoint as a hint.
+        if (readingFinalPiece(ctx)) break;
+        ctx->codePoint = value.raw;
+        ctx->status = CCONV_NEED_INPUT;
+        return;
+    case ReadStatus::kValue:
+        break;
+    }
+    ctx->inputPos = value.end;
+    if (value.mark) ctx->secondCodePoint = value.mark;
+    classifyUnicode(ctx, value.raw, pos, read);
+}
 
 // ---- encoding -------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // UTF-16: 16-bit units in either byte order, surrogate pairs for the
 // supplementary planes.
-#include "codec/rules.h"
+#include "unicode/rules.h"
 #include "unicode/unicode.h"
 
 namespace {
@@ -33,48 +33,26 @@ unsigned utf16Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, uns
 
 int utf16Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, utf16Bytes, value); }
 
-}  // namespace
-
-void destUtf16(CconvContext *ctx) {
-    if (!unicodeDecodeFrame(ctx, kMarks)) return;
-    const std::int32_t start = ctx->inputPos;
+inline UnicodeRead readUtf16(const CconvContext *ctx, std::int32_t pos) {
     const bool bigEndian = ctx->srcBigEndian != 0;
-    if (inputLeft(ctx) < 2) {
-        ctx->status = CCONV_NEED_INPUT;
-        return;
-    }
-    const std::uint32_t u1 = readUnitAt(ctx->input + start, 2, bigEndian);
-    if (!isHighSurrogate(u1) && !isLowSurrogate(u1)) {
-        ctx->inputPos = start + 2;
-        // A JIS X 0213 base and its combining mark travel as one character.
-        if (inputLeft(ctx) >= 2) {
-            const std::uint32_t u2 = readUnitAt(ctx->input + ctx->inputPos, 2, bigEndian);
-            if (isCombiningPair(u1, u2)) {
-                ctx->secondCodePoint = u2;
-                ctx->inputPos += 2;
-            }
-        }
-        classifyUnicode(ctx, u1, start);
-        return;
-    }
-    if (inputLeft(ctx) < 4) {
-        ctx->status = CCONV_NEED_INPUT;
-        return;
-    }
-    const std::uint32_t u2 = readUnitAt(ctx->input + start + 2, 2, bigEndian);
-    std::uint32_t raw;
-    if (isHighSurrogate(u1) && isLowSurrogate(u2)) {
-        raw = fromPair(u1, u2);
-    } else if (isLowSurrogate(u1) && isHighSurrogate(u2)) {
-        raw = fromPair(u2, u1);  // a pair stored the wrong way round still names its character
-    } else {
-        // A surrogate without its partner: only this unit is bad, the next
-        // one starts the next character.
-        rejectCharacter(ctx, start, start + 2);
-        return;
-    }
-    ctx->inputPos = start + 4;
-    classifyUnicode(ctx, raw, start);
+    const std::int32_t left = ctx->inputSize - pos;
+    if (left < 2) return {ReadStatus::kShort, pos, 0, 0};
+    const std::uint32_t u1 = readUnitAt(ctx->input + pos, 2, bigEndian);
+    // A JIS X 0213 base and its combining mark travel as one character.
+    if (!isHighSurrogate(u1) && !isLowSurrogate(u1)) return joinNextUnit(ctx, u1, pos + 2, 2);
+    // A surrogate without its partner: only this unit is bad, the next one
+    // starts the next character. A low unit never starts one, so a pair stored
+    // the wrong way round is two bad units, as every strict reader has it.
+    const UnicodeRead broken{ReadStatus::kBroken, pos + 2, 0, 0};
+    if (isLowSurrogate(u1)) return broken;
+    if (left < 4) return {ReadStatus::kShort, pos, 0, 0};
+    const std::uint32_t u2 = readUnitAt(ctx->input + pos + 2, 2, bigEndian);
+    if (isLowSurrogate(u2)) return {ReadStatus::kValue, pos + 4, fromPair(u1, u2), 0};
+    return broken;
 }
 
-void constUtf16(CconvContext *ctx) { unicodeEncode(ctx, utf16Bytes, utf16Unit); }
+}  // namespace
+
+void decodeUtf16(CconvContext *ctx) { unicodeDecode<readUtf16>(ctx, kMarks); }
+
+void encodeUtf16(CconvContext *ctx) { unicodeEncode(ctx, utf16Bytes, utf16Unit); }

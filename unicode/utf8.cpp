@@ -1,6 +1,6 @@
 // UTF-8 as RFC 3629 and Unicode define it: shortest forms of scalar values
 // only, in both directions.
-#include "codec/rules.h"
+#include "unicode/rules.h"
 #include "unicode/unicode.h"
 
 namespace {
@@ -82,35 +82,35 @@ unsigned utf8Bytes(std::uint32_t value, bool, unsigned char *out, unsigned *unit
 
 int utf8Unit(CconvContext *ctx, std::uint32_t value) { return writeUnicodeValue(ctx, utf8Bytes, value); }
 
-}  // namespace
-
-void destUtf8(CconvContext *ctx) {
-    if (!unicodeDecodeFrame(ctx, kMarks)) return;
-    const std::int32_t start = ctx->inputPos;
+inline UnicodeRead readUtf8(const CconvContext *ctx, std::int32_t start) {
     std::uint32_t raw = 0;
     unsigned length = 0;
-    switch (readSequence(ctx->input + start, inputLeft(ctx), &raw, &length)) {
+    switch (readSequence(ctx->input + start, ctx->inputSize - start, &raw, &length)) {
     case Sequence::kShort:
-        ctx->status = CCONV_NEED_INPUT;
-        return;
+        return {ReadStatus::kShort, start, 0, 0};
     case Sequence::kBroken:
-        rejectCharacter(ctx, start, start + std::int32_t(length));
-        return;
+        return {ReadStatus::kBroken, start + std::int32_t(length), 0, 0};
     case Sequence::kWhole:
         break;
     }
-    ctx->inputPos = start + std::int32_t(length);
-    // A JIS X 0213 base and its combining mark travel as one character.
-    if (mayStartCombiningPair(raw) && ctx->inputPos < ctx->inputSize) {
+    const std::int32_t end = start + std::int32_t(length);
+    // A JIS X 0213 base and its combining mark travel as one character; a
+    // base whose next character is not whole yet may wait for it.
+    if (mayStartCombiningPair(raw)) {
         std::uint32_t mark = 0;
         unsigned markLength = 0;
-        if (readSequence(ctx->input + ctx->inputPos, inputLeft(ctx), &mark, &markLength) == Sequence::kWhole &&
-            isCombiningPair(raw, mark)) {
-            ctx->secondCodePoint = mark;
-            ctx->inputPos += std::int32_t(markLength);
-        }
+        const Sequence next = end < ctx->inputSize
+                                  ? readSequence(ctx->input + end, ctx->inputSize - end, &mark, &markLength)
+                                  : Sequence::kShort;
+        if (next == Sequence::kWhole && isCombiningPair(raw, mark))
+            return {ReadStatus::kValue, end + std::int32_t(markLength), raw, mark};
+        if (next == Sequence::kShort && isCombiningBase(raw)) return {ReadStatus::kBaseAtEnd, end, raw, 0};
     }
-    classifyUnicode(ctx, raw, start);
+    return {ReadStatus::kValue, end, raw, 0};
 }
 
-void constUtf8(CconvContext *ctx) { unicodeEncode(ctx, utf8Bytes, utf8Unit); }
+}  // namespace
+
+void decodeUtf8(CconvContext *ctx) { unicodeDecode<readUtf8>(ctx, kMarks); }
+
+void encodeUtf8(CconvContext *ctx) { unicodeEncode(ctx, utf8Bytes, utf8Unit); }

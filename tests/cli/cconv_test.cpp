@@ -14,6 +14,7 @@
 
 #include "fixture.h"
 #include "hostlib.h"
+#include "unicode_text.h"
 
 extern char **environ;
 
@@ -327,6 +328,43 @@ TEST_F(Cconv, EveryBufferSize) {
             EXPECT_EQ(r.err, whole.err) << "buffer size " << n;
             EXPECT_EQ(r.status, whole.status) << "buffer size " << n;
         }
+    }
+}
+
+// か゚ (U+304B U+309A) is one JIS X 0213 character however the reads split
+// it: here か ends exactly at the end of a read (4 KiB, 64 KiB, 1 MiB), and
+// a か that ends the file is written alone.
+TEST_F(Cconv, CombiningPairAtAReadBoundary) {
+    struct Form {
+        const char *from, *form;
+        std::size_t unit;  // bytes of a, and of か after it
+        std::size_t base;
+    } forms[] = {{"utf-8", "utf-8", 1, 3}, {"utf-16be", "utf-16", 2, 2}, {"ucs-4", "ucs-4", 4, 4}};
+    auto text = [](const Form &f, std::size_t pad, unitext::Cps tail) {
+        unitext::Cps cps(pad, 'a');
+        cps.insert(cps.end(), tail.begin(), tail.end());
+        return unitext::encode(f.form, cps, true);
+    };
+    for (const Form &f : forms) {
+        for (std::size_t boundary : {std::size_t(4096), std::size_t(65536), std::size_t(1) << 20}) {
+            const std::size_t pad = (boundary - f.base) / f.unit;
+            const std::string path = dir_->file("pair-" + std::to_string(boundary) + "." + f.form);
+            fixture::writeBytes(path, text(f, pad, {0x304B, 0x309A, 'x'}));
+            for (const char *buffer : {"4096", "65536"}) {
+                SCOPED_TRACE(std::string(f.from) + " boundary " + std::to_string(boundary) + " buffer " + buffer);
+                Result r = run({"--buffer-size", buffer, "-f", f.from, "-t", "shift_jis-2004", path});
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.out, std::string(pad, 'a') + "\x82\xF5x");
+            }
+        }
+        const std::size_t pad = (4096 - f.base) / f.unit;
+        const std::string path = dir_->file(std::string("ends-with-base.") + f.form);
+        fixture::writeBytes(path, text(f, pad, {0x304B}));
+        Result r = run({"--buffer-size", "4096", "-f", f.from, "-t", "euc-jis-2004", path});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string(pad, 'a') + "\xA4\xAB");
     }
 }
 

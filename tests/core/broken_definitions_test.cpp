@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LunZAV43.h"
-#include "charset/messages.h"
+#include "core/messages.h"
 #include "charset_dir_test.h"
 #include "fixture.h"
 

@@ -9,6 +9,7 @@
 #include "LunZAV43.h"
 #include "charset_dir_test.h"
 #include "charset/model.h"
+#include "charset/store.h"
 #include "charset/xml.h"
 #include "fixture.h"
 #include "frame/frame.h"

@@ -14,6 +14,7 @@
 
 #include "LunZAV43.h"
 #include "charset/model.h"
+#include "charset/store.h"
 #include "fixture.h"
 #include "frame/frame.h"
 #include "self_process.h"
@@ -134,7 +135,7 @@ TEST(CrossProcessChild, LoadsWhenSignalled) {
 TEST(CrossProcessChild, HoldsTheLockUntilKilled) {
     std::string held = selfproc::env("ZAV_CROSS_HELD");
     if (held.empty()) GTEST_SKIP() << "runs as a child of CrossProcess.LockIsReleasedWhenItsHolderDies";
-    FrameLock lock;
+    StoreLock lock;
     ASSERT_TRUE(lock.held());
     fixture::writeBytes(held, "held");
     for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -239,7 +240,7 @@ TEST_F(CrossProcess, LockIsReleasedWhenItsHolderDies) {
     std::promise<bool> promise;
     std::future<bool> taken = promise.get_future();
     std::thread([p = std::move(promise)]() mutable {
-        FrameLock lock;
+        StoreLock lock;
         p.set_value(lock.held());
     }).detach();
     ASSERT_EQ(taken.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the dead holder kept the lock";

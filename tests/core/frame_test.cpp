@@ -5,6 +5,7 @@
 
 #include "LunZAV43.h"
 #include "charset/model.h"
+#include "charset/store.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
 
@@ -25,14 +26,14 @@ TEST_F(Frame, SetCharsetPathOnce) {
     EXPECT_EQ(ZAV_setCharsetPath("E:\\other"), 0);
     EXPECT_STREQ(ZAV_getCharsetPath(), "D:\\rules");
     char buf[260];
-    ASSERT_EQ(charsetDirectory(buf, sizeof buf), buf);
+    ASSERT_EQ(copyCharsetDirectory(buf, sizeof buf), buf);
     EXPECT_EQ(std::string(buf), std::string("D:\\rules") + kPathSeparator);
 }
 
 TEST_F(Frame, SeparatorAppended) {
     ZAV_setCharsetPath("rules");
     char buf[260];
-    ASSERT_EQ(charsetDirectory(buf, sizeof buf), buf);
+    ASSERT_EQ(copyCharsetDirectory(buf, sizeof buf), buf);
     EXPECT_EQ(std::string(buf), std::string("rules") + kPathSeparator);
 }
 
@@ -46,17 +47,17 @@ TEST_F(Frame, DirectoryMustFitBuffer) {
     ZAV_setCharsetPath("0123456789");
     char buf[12];
     buf[0] = 'x';
-    EXPECT_EQ(charsetDirectory(buf, 12), nullptr);  // 10 is not less than 12 - 2
+    EXPECT_EQ(copyCharsetDirectory(buf, 12), nullptr);  // 10 is not less than 12 - 2
     EXPECT_EQ(buf[0], '\0');
     char fits[13];
-    EXPECT_EQ(charsetDirectory(fits, 13), fits);
+    EXPECT_EQ(copyCharsetDirectory(fits, 13), fits);
     char tiny[1] = {'x'};
-    EXPECT_EQ(charsetDirectory(tiny, 1), nullptr);  // no wrap-around into an overrun
+    EXPECT_EQ(copyCharsetDirectory(tiny, 1), nullptr);  // no wrap-around into an overrun
     EXPECT_EQ(tiny[0], '\0');
 }
 
 TEST_F(Frame, DefaultBesideTheModule) {
-    EXPECT_EQ(charsetDirectory(nullptr, 0), nullptr);
+    applyDefaultCharsetDirectory();
     std::string dir = ZAV_getCharsetPath();
     std::string suffix = std::string("base2") + kPathSeparator;
     ASSERT_GE(dir.size(), suffix.size());

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "LunZAV43.h"
-#include "charset/messages.h"
+#include "core/messages.h"
 #include "codec/codec.h"
 #include "fixture.h"
 #include "shipped_charsets.h"
@@ -87,11 +87,18 @@ bool convertWatched(const char *from, const char *to, const std::string &in, boo
     ctx.input = reinterpret_cast<const unsigned char *>(in.data());
     ctx.inputSize = std::int32_t(in.size());
     std::int32_t rejectedAt = -1;  // a 13 again at the same place is skipped
+    std::int32_t finalAt = -1;
     for (long calls = 0; gWatch.calls <= bound && calls <= bound; ++calls) {
         ctx.output = out;
         ctx.outputPos = 0;
         ctx.outputSize = sizeof out;
         const int s = cconvConvert(&ctx);
+        // All the input is given: a 12 is answered once with the final piece (31).
+        if (s == CCONV_NEED_INPUT && ctx.inputPos != finalAt) {
+            finalAt = ctx.inputPos;
+            ctx.status = CCONV_FINAL;
+            continue;
+        }
         if (s == CCONV_DONE || s == CCONV_NEED_INPUT) {
             cconvTermConvert(&ctx);
             return gWatch.calls <= bound;

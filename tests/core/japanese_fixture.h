@@ -190,7 +190,7 @@ struct DecodeRecord {
         ctx.rawValue = ctx.srcCode = ctx.codePoint = ctx.dstCode = 0;
         ctx.secondCodePoint = 0;
         ctx.status = CCONV_WRITTEN;
-        const CodecEntry *rule = ctx.srcCharset ? codecEntryOf(ctx.srcCharset->destRule) : nullptr;
+        const CodecEntry *rule = ctx.srcCharset ? codecEntryOf(ctx.srcCharset->decodeRuleName) : nullptr;
         ASSERT_TRUE(rule && rule->handler);
         rule->handler(&ctx);
     }
@@ -275,7 +275,7 @@ struct EncodeRecord {
     }
     // One call of the charset's encode rule with the status as it stands.
     void call() {
-        const CodecEntry *rule = ctx.dstCharset ? codecEntryOf(ctx.dstCharset->constRule) : nullptr;
+        const CodecEntry *rule = ctx.dstCharset ? codecEntryOf(ctx.dstCharset->encodeRuleName) : nullptr;
         ASSERT_TRUE(rule && rule->handler);
         rule->handler(&ctx);
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codec/rules.h"
+#include "core/ids.h"
 #include "frame/registry.h"
 
 namespace {

@@ -12,6 +12,7 @@
 namespace {
 
 const resume::Host kCore{cconvConvert, cconvTermConvert};
+const resume::Host kCoreLastPieceFinal{cconvConvert, cconvTermConvert, 1, false, true};
 
 class Resume : public model::FreshStore {
 protected:
@@ -86,8 +87,9 @@ TEST_F(Resume, InvalidBytes) {
 }
 
 // Two-byte units: a piece that ends inside the LF of a CR LF must not turn the
-// pair into two line ends, and a CR LF written as two units must not count a
-// unit that was taken back.
+// pair into two line ends, also when the host gives the LF's piece as the
+// final one, and a CR LF written as two units must not count a unit that was
+// taken back.
 TEST_F(Resume, LineEndsOfTwoByteUnits) {
     const std::string text = bytes({0, 'A', 0, '\r', 0, '\n', 0, 'B', 0, '\r', 0, '\r', 0, '\n', 0x20, 0x28, 0, '\n'});
     for (int form : {0, 2, 3, 4}) {
@@ -97,8 +99,10 @@ TEST_F(Resume, LineEndsOfTwoByteUnits) {
         opts.newlineForm = form;
         for (const char *dst : {"units", "bytes"}) {
             SCOPED_TRACE(dst);
-            resume::Run one = resume::expectResumable(bind("units", dst, opts), kCore, text);
-            EXPECT_EQ(one.decodedCount, 9);
+            for (const resume::Host &host : {kCore, kCoreLastPieceFinal}) {
+                resume::Run one = resume::expectResumable(bind("units", dst, opts), host, text);
+                EXPECT_EQ(one.decodedCount, 9);
+            }
         }
     }
 }

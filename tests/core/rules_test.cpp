@@ -10,6 +10,7 @@
 #include "charset_dir_test.h"
 #include "charset/model.h"
 #include "charset/rules.h"
+#include "charset/store.h"
 #include "fixture.h"
 #include "frame/frame.h"
 #include "table/code_table.h"
@@ -104,8 +105,8 @@ TEST_F(RuleLoading, WorkedExample) {
     Charset *c = charsetWithId(1002);
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(c->name, "windows31j");
-    EXPECT_STREQ(c->constRule, "constWINDOWS31J");
-    EXPECT_STREQ(c->destRule, "destWINDOWS31J");
+    EXPECT_STREQ(c->encodeRuleName, "constWINDOWS31J");
+    EXPECT_STREQ(c->decodeRuleName, "destWINDOWS31J");
     EXPECT_EQ(ids(c->codeSets), (std::vector<std::int32_t>{2002, 2003, 2006, 2008, 3001}));
 
     ASSERT_EQ(c->dsTables->count, 4);

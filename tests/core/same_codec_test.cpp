@@ -181,7 +181,7 @@ TEST_F(SameCodec, EncodeLookupAndWrite) {
         std::vector<unsigned char> out(std::size_t(c.room));
         ctx.output = out.data();
         ctx.outputSize = c.room;
-        constSame(&ctx);
+        encodeSame(&ctx);
         EXPECT_EQ(ctx.status, c.status);
         EXPECT_EQ(bytesOf(out, ctx.outputPos), c.out);
         EXPECT_EQ(ctx.writtenCount, c.written);
@@ -203,7 +203,7 @@ TEST_F(SameCodec, DerivedPairFromJisX0213Source) {
     ctx.output = out.data();
     ctx.outputSize = 4;
     ctx.options.dstBigEndian = 1;
-    constSame(&ctx);
+    encodeSame(&ctx);
     EXPECT_EQ(ctx.status, 21);
     EXPECT_EQ(ctx.codePoint, 0x304Bu);
     EXPECT_EQ(ctx.secondCodePoint, 0x309Au);

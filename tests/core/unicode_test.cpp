@@ -21,9 +21,9 @@ namespace {
 
 using unitext::Cps;
 
-// Code points that the "narrow" sets' tables hold beside ASCII; no language
-// tag characters among them.
-const std::vector<std::uint32_t> kNarrowRepertoire = {0xE9, 0x3042, 0x1F600};
+// Code points that the "narrow" sets' tables hold beside ASCII (U+304B is a
+// base of a combining pair); no language tag characters among them.
+const std::vector<std::uint32_t> kNarrowRepertoire = {0xE9, 0x3042, 0x304B, 0x1F600};
 
 class UnicodeRules : public ::testing::Test {
 protected:
@@ -134,7 +134,9 @@ TEST_F(UnicodeRules, DecodeEdgeCases) {
         // surrogates
         {"pair LE", "utf-16", b({0x3D, 0xD8, 0x00, 0xDE}), LE, 0, {0x1F600}, 4, 0, 0},
         {"pair BE", "utf-16", b({0xD8, 0x3D, 0xDE, 0x00}), BE, 0, {0x1F600}, 4, 1, 0},
-        {"pair the wrong way round", "utf-16", b({0x00, 0xDE, 0x3D, 0xD8}), LE, 0, {0x1F600}, 4, 0, 0},
+        {"pair the wrong way round", "utf-16", b({0x00, 0xDE, 0x3D, 0xD8}), LE, 13, {}, 0, 0, 0},
+        {"pair the wrong way round, skipped", "utf-16", b({0x00, 0xDE, 0x3D, 0xD8, 0x00, 0xDE}), SKIP_LE, 0, {0x1F600}, 6, 0, 0},
+        {"lone low surrogate at the end", "utf-16", b({0x41, 0, 0x00, 0xDE}), LE, 13, {0x41}, 2, 0, 0},
         {"high surrogate at the end", "utf-16", b({0x41, 0, 0x3D, 0xD8}), LE, 12, {0x41}, 2, 0, 0},
         {"high surrogate and a letter", "utf-16", b({0x3D, 0xD8, 0x41, 0}), LE, 13, {}, 0, 0, 0},
         {"high surrogate and a letter, skipped", "utf-16", b({0x3D, 0xD8, 0x41, 0}), SKIP_LE, 0, {0x41}, 4, 0, 0},
@@ -269,33 +271,60 @@ TEST_F(UnicodeRules, Ucs2ControlCodesKeepTheirValue) {
 }
 
 // A base and a JIS X 0213 combining mark are one character with a second
-// code point; other pairs stay two characters.
+// code point; other pairs stay two characters. A base at the end of the input
+// waits for a mark that may come with the next piece (12, nothing consumed,
+// the base as a hint), unless the host gives the final piece (31).
 TEST_F(UnicodeRules, CombiningPairLookAhead) {
     struct Case {
         Cps in;
+        bool finalPiece;
+        int status;
         std::uint32_t first, second;
     } cases[] = {
-        {{0x304B, 0x309A}, 0x304B, 0x309A},
-        {{0x02E9, 0x02E5}, 0x02E9, 0x02E5},
-        {{0x0041, 0x0300}, 0x0041, 0},  // not a row of the table
-        {{0x304B}, 0x304B, 0},
+        {{0x304B, 0x309A}, false, 11, 0x304B, 0x309A},
+        {{0x02E9, 0x02E5}, false, 11, 0x02E9, 0x02E5},
+        {{0x0041, 0x0300}, false, 11, 0x0041, 0},  // not a row of the table
+        {{0x3042, 0x309A}, false, 11, 0x3042, 0},  // in the range of bases, but none
+        {{0x304B, 0x3042}, false, 11, 0x304B, 0},
+        {{0x304B}, false, 12, 0x304B, 0},
+        {{0x304B}, true, 11, 0x304B, 0},
+        {{0x3042}, false, 11, 0x3042, 0},  // no row begins with it: nothing to wait for
     };
-    for (const char *form : {"utf-8", "utf-16"}) {
+    for (const char *form : {"utf-8", "utf-16", "ucs-4"}) {
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(form) + " " + std::to_string(c.first));
+            SCOPED_TRACE(std::string(form) + " " + std::to_string(c.first) + (c.finalPiece ? " final" : ""));
             CconvContext ctx{};
             ASSERT_EQ(cconvInitConvert(&ctx, nullptr, "ucs-4"), 0);
             ASSERT_EQ(cconvChgCharset(&ctx, &LE, form), 0);
             const std::string in = unitext::encode(form, c.in, false);
             ctx.input = reinterpret_cast<const unsigned char *>(in.data());
             ctx.inputSize = std::int32_t(in.size());
-            ctx.status = CCONV_WRITTEN;
+            ctx.status = c.finalPiece ? CCONV_FINAL : CCONV_WRITTEN;
             ctx.decodeRule->handler(&ctx);
-            EXPECT_EQ(ctx.status, 11);
+            EXPECT_EQ(ctx.status, c.status);
             EXPECT_EQ(ctx.codePoint, c.first);
             EXPECT_EQ(ctx.secondCodePoint, c.second);
-            EXPECT_EQ(ctx.inputPos == ctx.inputSize, c.second != 0 || c.in.size() == 1);
+            const std::int32_t consumed = c.status == 12 ? 0
+                                          : c.second != 0 || c.in.size() == 1 ? ctx.inputSize
+                                                                               : ctx.inputSize / 2;
+            EXPECT_EQ(ctx.inputPos, consumed);
         }
+    }
+}
+
+// The first bytes of a mark after a base: the base waits for the rest.
+TEST_F(UnicodeRules, BaseWaitsForAMarkCutShort) {
+    const std::string in = unitext::utf8({0x304B, 0x309A});
+    for (std::size_t cut : {in.size() - 1, in.size() - 2}) {
+        CconvContext ctx{};
+        ASSERT_EQ(cconvInitConvert(&ctx, nullptr, "ucs-4"), 0);
+        ASSERT_EQ(cconvChgCharset(&ctx, &LE, "utf-8"), 0);
+        ctx.input = reinterpret_cast<const unsigned char *>(in.data());
+        ctx.inputSize = std::int32_t(cut);
+        ctx.status = CCONV_WRITTEN;
+        ctx.decodeRule->handler(&ctx);
+        EXPECT_EQ(ctx.status, 12);
+        EXPECT_EQ(ctx.inputPos, 0);
     }
 }
 
@@ -354,6 +383,30 @@ TEST_F(UnicodeRules, LanguageTagsRead) {
             const Cps done(c.in.begin(), c.in.begin() + std::ptrdiff_t(c.consumed));
             EXPECT_EQ(ctx.inputPos, std::int32_t(unitext::encode(form, done, false).size()));
             EXPECT_EQ(ctx.decodedCount, c.status == 11 ? 1 : 0);
+        }
+    }
+}
+
+// A tag read before a base at the end waits with it for a mark, and the final
+// piece reads both.
+TEST_F(UnicodeRules, TagBeforeABaseAtTheEnd) {
+    for (const char *form : {"utf-8", "utf-16", "ucs-4"}) {
+        for (bool finalPiece : {false, true}) {
+            SCOPED_TRACE(std::string(form) + (finalPiece ? " final" : ""));
+            CconvContext ctx{};
+            ConvertOptions opts{};
+            std::strcpy(opts.language, "de");
+            ASSERT_EQ(cconvInitConvert(&ctx, &opts, "ucs-4"), 0);
+            ASSERT_EQ(cconvChgCharset(&ctx, &LE, (std::string("narrow-") + form).c_str()), 0);
+            const std::string in = unitext::encode(form, join({tagOf("ja"), {0x304B}}), false);
+            ctx.input = reinterpret_cast<const unsigned char *>(in.data());
+            ctx.inputSize = std::int32_t(in.size());
+            ctx.status = finalPiece ? CCONV_FINAL : CCONV_WRITTEN;
+            ctx.decodeRule->handler(&ctx);
+            EXPECT_EQ(ctx.status, finalPiece ? 11 : 12);
+            EXPECT_EQ(ctx.codePoint, 0x304Bu);
+            EXPECT_EQ(std::string(ctx.currentLanguage), finalPiece ? "ja" : "de");
+            EXPECT_EQ(ctx.inputPos, finalPiece ? ctx.inputSize : 0);
         }
     }
 }

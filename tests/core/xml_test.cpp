@@ -5,7 +5,7 @@
 
 #include "LunZAV43.h"
 #include "charset_dir_test.h"
-#include "charset/path.h"
+#include "platform/path.h"
 #include "charset/xml.h"
 #include "fixture.h"
 #include "frame/frame.h"

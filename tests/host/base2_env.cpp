@@ -58,6 +58,11 @@ void Session::pump(std::string_view in, bool final, Result &r) {
         }
     };
     r.status = drain(lib_.convert);
+    if (r.status == CCONV_NEED_INPUT) {
+        // No more input: a character held back for a mark goes as it is.
+        ctx_.status = CCONV_FINAL;
+        r.status = drain(lib_.convert);
+    }
     if (r.status == CCONV_DONE && final) r.status = drain(lib_.termConvert);
     r.inputPos = ctx_.inputPos;
 }
@@ -80,6 +85,10 @@ int Session::piece(const unsigned char *in, std::size_t size, unsigned char *out
     ctx_.outputPos = 0;
     ctx_.outputSize = std::int32_t(room);
     int status = lib_.convert(&ctx_);
+    if (status == CCONV_NEED_INPUT) {
+        ctx_.status = CCONV_FINAL;
+        status = lib_.convert(&ctx_);
+    }
     *written = std::size_t(ctx_.outputPos);
     return status == CCONV_DONE && ctx_.inputPos != ctx_.inputSize ? CCONV_FAILURE : status;
 }

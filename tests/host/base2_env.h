@@ -3,6 +3,8 @@
 // library's exports.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +30,20 @@ struct Shipped {
     std::string base2() const { return dir.file("base2"); }
 };
 
+// A test suite on one Shipped copy, made once for the whole suite.
+class ShippedSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shipped_ = new Shipped; }
+    static void TearDownTestSuite() {
+        delete shipped_;
+        shipped_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(shipped_->lib) << shipped_->error; }
+    hostlib::Library &lib() { return *shipped_->lib; }
+
+    static inline Shipped *shipped_ = nullptr;
+};
+
 // Outcome of a conversion: the status it stopped with (0 when the whole input
 // was converted and the final call done), the bytes written, and where the
 // input stood.
@@ -45,7 +61,8 @@ public:
     Session(hostlib::Library &lib, const std::string &src, const std::string &dst);
     bool bound() const { return bound_; }
     // Converts one more piece on the same context (no final call): the
-    // encoder and decoder states carry over.
+    // encoder and decoder states carry over. Each piece is a text of its own,
+    // so it is given as the final piece (status 31 after a 12).
     Result piece(std::string_view in);
     // The same into a caller's buffer, for many small pieces: the status, and
     // in *written the bytes written (the output must hold them all).

@@ -169,23 +169,13 @@ struct Unicode {
 };
 const Unicode kForms[] = {{"utf-16", base2::utf16be, putUtf16be}, {"utf-8", base2::utf8, putUtf8}};
 
-class ShippedBase2 : public ::testing::Test {
+class ShippedBase2 : public base2::ShippedSuite {
 protected:
-    static void SetUpTestSuite() { shipped_ = new base2::Shipped; }
-    static void TearDownTestSuite() {
-        delete shipped_;
-        shipped_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(shipped_->lib) << shipped_->error; }
-    hostlib::Library &lib() { return *shipped_->lib; }
     static const std::vector<base2::RuleFile> &rules() {
         static const auto all = base2::readRuleFiles(base2::sourceDirectory());
         return all;
     }
-
-    static base2::Shipped *shipped_;
 };
-base2::Shipped *ShippedBase2::shipped_ = nullptr;
 
 TEST_F(ShippedBase2, EveryRuleFileIsACaseHere) {
     std::vector<std::string> shipped, here;

@@ -73,13 +73,19 @@ Outcome convert(hostlib::Library &lib, const char *from, const char *to, const s
     };
     const std::size_t limit = 64 + 32 * bytes.size();
     std::size_t calls = 0;
-    std::int32_t rejectedAt = -1;
+    std::int32_t rejectedAt = -1, finalAt = -1;
     for (;; ++calls) {
         if (calls > limit) {
             ADD_FAILURE() << from << " -> " << to << ": no end after " << calls << " calls";
             return r;
         }
         int s = call(lib.convert);
+        // All the input is given: a 12 is answered once with the final piece (31).
+        if (s == CCONV_NEED_INPUT && ctx.inputPos != finalAt) {
+            finalAt = ctx.inputPos;
+            ctx.status = CCONV_FINAL;
+            continue;
+        }
         if (s == CCONV_DONE || s == CCONV_NEED_INPUT) {
             r.status = s;
             break;

@@ -105,6 +105,8 @@ Run convert(const CconvContext &bound, const Host &host, const std::string &text
     Driver d(bound, text, pieceSize, outputRoom);
     Run run;
     long calls = 0;
+    std::size_t finalAt = std::size_t(-1);  // where the last final piece was given
+    if (host.lastPieceFinal && !d.moreInput()) d.ctx().status = CCONV_FINAL;
     for (;;) {
         if (++calls > kMaxCalls) {
             run.stuck = true;
@@ -115,8 +117,17 @@ Run convert(const CconvContext &bound, const Host &host, const std::string &text
         if (s == CCONV_OUTPUT_FULL) {
             d.drainOutput();
         } else if (s == CCONV_DONE || s == CCONV_NEED_INPUT) {
-            if (!d.moreInput()) break;
-            d.addPiece();
+            if (d.moreInput()) {
+                d.addPiece();
+                if (host.lastPieceFinal && !d.moreInput()) d.ctx().status = CCONV_FINAL;
+            } else if (s == CCONV_NEED_INPUT && finalAt != d.offset()) {
+                // No more input: give what is left as the final piece, so a
+                // character held back for a mark goes as it is.
+                finalAt = d.offset();
+                d.ctx().status = CCONV_FINAL;
+            } else {
+                break;  // 0, or a character cut short
+            }
         } else if (s == CCONV_UNMAPPABLE) {
             run.events.push_back({s, d.offset()});
         } else if (s == CCONV_INVALID_INPUT) {

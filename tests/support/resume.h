@@ -6,7 +6,10 @@
 //
 // The host's side of the protocol, as the library expects it:
 //   0   input used up: add the next piece, or finish with the final call;
-//   12  keep the bytes from inputPos on, add the next piece behind them;
+//   12  keep the bytes from inputPos on, add the next piece behind them; with
+//       no piece left, call again with status 31 (the final piece), and a 12
+//       from that at the same place means the text ends inside a character
+//       (Host::lastPieceFinal: 31 already goes with the last piece);
 //   13  record it, move inputPos on by Host::invalidSkip bytes and call again
 //       (0: call again unchanged, for rules that pass the bad byte themselves),
 //       or stop when Host::stopOnInvalid is set;
@@ -37,6 +40,8 @@ struct Host {
     Call term = nullptr;      // cconvTermConvert; null: no final call
     std::size_t invalidSkip = 1;
     bool stopOnInvalid = false;
+    // Says so (status 31) on the call that hands over the last piece.
+    bool lastPieceFinal = false;
 };
 
 // A 13 or 23 that the host reacted to, at the absolute input offset of inputPos.

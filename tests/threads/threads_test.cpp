@@ -63,7 +63,15 @@ std::string convert(const char *from, const char *to, const std::string &in) {
         ctx.outputSize = std::int32_t(buf.size());
     };
     flush();
-    for (int s = cconvConvert(&ctx); s != CCONV_DONE && s != CCONV_NEED_INPUT; s = cconvConvert(&ctx)) {
+    std::int32_t finalAt = -1;
+    for (int s = cconvConvert(&ctx); s != CCONV_DONE; s = cconvConvert(&ctx)) {
+        // All the input is given: a 12 is answered once with the final piece (31).
+        if (s == CCONV_NEED_INPUT) {
+            if (ctx.inputPos == finalAt) break;
+            finalAt = ctx.inputPos;
+            ctx.status = CCONV_FINAL;
+            continue;
+        }
         if (s != CCONV_OUTPUT_FULL && s != CCONV_UNMAPPABLE) {
             ADD_FAILURE() << "status " << s;
             break;

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "charset/model.h"
+#include "core/names.h"
 
 struct LoadMessage {
     char file[kNameSize];  // the path as opened

@@ -1,4 +1,4 @@
-#include "charset/messages.h"
+#include "core/messages.h"
 
 #include <array>
 #include <cstdarg>

@@ -1,6 +1,7 @@
-#include "charset/path.h"
+#include "platform/path.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/platform.h"
 
@@ -32,7 +33,7 @@ int pathSplit(const char *path, PathParts *parts) {
     std::memset(parts, 0, sizeof *parts);
     if (!path) return 0;
     std::size_t len = std::strlen(path);
-    if (len > kNameSize - 1) return 0;
+    if (len > kPathSize - 1) return 0;
 
     std::size_t driveLen = 0;
     if (isSeparator(path[0]) && isSeparator(path[1])) {
@@ -82,7 +83,7 @@ void pathLowerAscii(char *text) {
 
 int pathAppend(char *dst, std::size_t dstSize, const char *src) {
     std::size_t have = std::strlen(dst), add = std::strlen(src);
-    if (have + add > kNameSize - 1 || have + add + 1 > dstSize) return 0;
+    if (have + add > kPathSize - 1 || have + add + 1 > dstSize) return 0;
     std::memcpy(dst + have, src, add + 1);
     return 1;
 }
@@ -90,7 +91,7 @@ int pathAppend(char *dst, std::size_t dstSize, const char *src) {
 std::FILE *pathOpenForReading(const char *path) {
     if (!path) return nullptr;
     if (std::FILE *f = std::fopen(path, "rb")) return f;
-    char folded[kNameSize];
+    char folded[kPathSize];
     return platformFindFolded(path, folded, sizeof folded) ? std::fopen(folded, "rb") : nullptr;
 }
 

@@ -6,15 +6,18 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "charset/model.h"
+#include "LunZAV43.h"
+
+// Room for a path: 259 characters and a NUL, as every name of the library.
+constexpr std::size_t kPathSize = CCONV_NAME_SIZE;
 
 struct PlatformFind;
 
 struct PathParts {
-    char drive[kNameSize];
-    char dir[kNameSize];
-    char fname[kNameSize];
-    char ext[kNameSize];
+    char drive[kPathSize];
+    char dir[kPathSize];
+    char fname[kPathSize];
+    char ext[kPathSize];
 };
 
 // Splits path at "\" and "/" (multibyte aware) and at its last ".". A name
@@ -48,7 +51,7 @@ std::FILE *pathOpenForReading(const char *path);
 struct FileSearch {
     PathParts pattern;
     PlatformFind *handle;
-    char found[kNameSize];  // bare file name of the entry last handed out
+    char found[kPathSize];  // bare file name of the entry last handed out
     int firstPending;
 };
 
