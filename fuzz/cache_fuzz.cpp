@@ -102,7 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CodeTable *t = load();
     const std::string after = fuzz::readFile(gCache);
     if (after == bytes && bytes != gSound) {
-        expectHolds(t, pairsOf(bytes));  // taken as it is
+        // Taken as it is: every record, unless one holds no Unicode scalar
+        // value, which leaves the table broken and not loaded.
+        bool fault = false;
+        const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+        for (std::size_t i = 32; i + 8 <= bytes.size(); i += 8) {
+            const std::uint32_t cp = le32(b + i + 4);
+            fault = fault || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (fault) fuzz::check(t->broken && !t->loaded.load(), "a record out of range was taken");
+        else expectHolds(t, pairsOf(bytes));
     } else {
         fuzz::check(after == gSound, "a rejected cache was not replaced by the sound one");
         expectHolds(t, gSoundPairs);
