@@ -122,12 +122,12 @@ Converter::Converter(const Options &opts, Output &output, Progress &progress)
     ctx_.outputSize = std::int32_t(out_.size());
 }
 
-bool Converter::bindDestination(const std::string &charset, ByteOrder order) {
+bool Converter::bindDestination(const ResolvedName &to) {
     ConvertOptions co{};
-    ByteOrder o = opts_.toEndian != ByteOrder::Unset ? opts_.toEndian : order;
+    ByteOrder o = opts_.toEndian != ByteOrder::Unset ? opts_.toEndian : to.order;
     // Legacy multi-byte codes always go lead byte first; Unicode units default to big-endian.
-    co.dstBigEndian = !hasWideUnits(charset) || o != ByteOrder::Little;
-    co.dstWriteMark = opts_.bom;
+    co.dstBigEndian = !hasWideUnits(to.charset) || o != ByteOrder::Little;
+    co.dstWriteMark = opts_.bom || to.mark == Mark::Both;
     co.substitute = opts_.substitute;
     co.narrowSubstitute = opts_.narrowSubstitute;
     co.wideSubstitute = opts_.wideSubstitute;
@@ -135,15 +135,24 @@ bool Converter::bindDestination(const std::string &charset, ByteOrder order) {
     co.foldNewlines = opts_.newline != 0;
     co.newlineForm = opts_.newline;
     co.referenceMode = opts_.ncr;
-    dstName_ = lowerAscii(charset);
-    return cconvInitConvert(&ctx_, &co, charset.c_str()) == CCONV_DONE;
+    dstName_ = lowerAscii(to.charset);
+    return cconvInitConvert(&ctx_, &co, to.charset.c_str()) == CCONV_DONE;
 }
 
-bool Converter::bindSource(const std::string &charset, int bigEndian, bool checkMark) {
+bool Converter::bindSource(const ResolvedName &from) {
+    // A name that reads a mark reads big-endian without one (RFC 2781), even
+    // where it writes little-endian.
+    ByteOrder o = from.mark == Mark::Both ? ByteOrder::Big : from.order;
+    if (opts_.fromEndian != ByteOrder::Unset) o = opts_.fromEndian;
+    return bindSource(from.charset, o != ByteOrder::Little, from.mark != Mark::None);
+}
+
+bool Converter::bindSource(const std::string &charset, bool bigEndian, bool checkMark) {
     SourceOptions so{};
-    so.srcBigEndian = hasWideUnits(charset) ? bigEndian : 1;
+    so.srcBigEndian = !hasWideUnits(charset) || bigEndian;
     so.srcCheckMark = checkMark;
-    so.srcSkipInvalid = opts_.skipInvalid;
+    // -c is handled here, so that what is dropped can be counted.
+    so.srcSkipInvalid = 0;
     srcName_ = lowerAscii(charset);
     return cconvChgCharset(&ctx_, &so, charset.c_str()) == CCONV_DONE;
 }
@@ -163,29 +172,43 @@ bool Converter::failWith(Reader &reader, const std::string &message) {
     return false;
 }
 
-void Converter::reportDecodeError(Reader &reader, const CconvContext &before) {
-    Span s = locate(before, ctx_.inputSize, CCONV_INVALID_INPUT, out_.size());
+std::string Converter::at(std::int32_t pos) const {
+    return " at offset " + std::to_string(base_ + std::uint64_t(pos < 0 ? 0 : pos));
+}
+
+void Converter::reportDecodeError(Reader &reader, const CconvContext &before, int stopped) {
+    Span s = locate(before, ctx_.inputSize, stopped, out_.size());
     if (s.start < 0) s = {ctx_.inputPos, std::min(ctx_.inputPos + 1, ctx_.inputSize)};
     std::size_t n = std::size_t(s.end - s.start);
     if (n == 0 && s.start < ctx_.inputSize) n = 1;
     std::string what = n == 1 ? "byte " : "bytes ";
-    failWith(reader, "cannot decode " + what + hexBytes(in_.data() + s.start, n) + " at byte offset " +
-                         std::to_string(base_ + std::uint64_t(s.start)) + " (" + srcName_ + ")");
+    failWith(reader, "cannot decode " + what + hexBytes(in_.data() + s.start, n) + at(s.start) + " (" + srcName_ + ")");
 }
 
 void Converter::reportUnmappable(Reader &reader, const CconvContext &before) {
     Span s = locate(before, ctx_.inputSize, CCONV_UNMAPPABLE, out_.size());
-    std::uint64_t offset = base_ + std::uint64_t(s.start >= 0 ? s.start : ctx_.inputPos);
-    std::string what;
-    if (ctx_.codePoint) {
-        what = codePointText(ctx_.codePoint);
-        if (ctx_.secondCodePoint) what += " " + codePointText(ctx_.secondCodePoint);
-    } else {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "the character with code %X", (unsigned)ctx_.srcCode);
-        what = buf;
-    }
-    failWith(reader, what + " at byte offset " + std::to_string(offset) + " has no code in " + dstName_);
+    std::string what = codePointText(ctx_.codePoint);
+    if (ctx_.secondCodePoint) what += " " + codePointText(ctx_.secondCodePoint);
+    failWith(reader, what + at(s.start >= 0 ? s.start : ctx_.inputPos) + " has no code in " + dstName_);
+}
+
+// Drops the bad bytes at inputPos by the library's own skipping rule, with
+// no room for output so that the call stops at the next character that
+// decodes (22) or at the end of the input. Returns the call's status.
+int Converter::skipUndecodable() {
+    unsigned char none[1];
+    unsigned char *output = ctx_.output;
+    std::int32_t pos = ctx_.outputPos, size = ctx_.outputSize;
+    ctx_.output = none;
+    ctx_.outputPos = 0;
+    ctx_.outputSize = 0;
+    ctx_.srcSkipInvalid = 1;
+    int st = cconvConvert(&ctx_);
+    ctx_.srcSkipInvalid = 0;
+    ctx_.output = output;
+    ctx_.outputPos = pos;
+    ctx_.outputSize = size;
+    return st;
 }
 
 bool Converter::convert(Reader &reader) {
@@ -206,9 +229,16 @@ bool Converter::convert(Reader &reader) {
         ctx_.input = in_.data();
         ctx_.inputPos = 0;
         ctx_.inputSize = std::int32_t(have);
+        int resumed = -1;  // status of a skipping call, handled before calling again
         for (;;) {
             CconvContext before = ctx_;
-            int st = cconvConvert(&ctx_);
+            int st = resumed >= 0 ? resumed : cconvConvert(&ctx_);
+            bool afterSkip = resumed >= 0;
+            resumed = -1;
+            // Bad bytes whose skipping ran into the end of a buffer go on in the next one.
+            bool sameStretch = midSkip_;
+            if (!afterSkip) midSkip_ = false;
+            if (st == CCONV_OUTPUT_FULL && afterSkip) continue;  // the next character waits: write it
             if (st == CCONV_OUTPUT_FULL) {
                 if (ctx_.outputPos == 0) {
                     // One code does not fit into the whole buffer: make room for it.
@@ -253,24 +283,40 @@ bool Converter::convert(Reader &reader) {
                     break;
                 }
                 if (!stuck) {
-                    if (!opts_.skipInvalid) return failWith(reader, "incomplete character at end of input");
+                    if (!opts_.skipInvalid)
+                        return failWith(reader, "incomplete character" + at(ctx_.inputPos) +
+                                                    " at the end of the input (" + srcName_ + ")");
+                    if (!sameStretch) ++undecodable_;
                     have = 0;
                     base_ += std::uint64_t(ctx_.inputSize);
                     ctx_.status = CCONV_DONE;
                     break;
                 }
                 if (opts_.skipInvalid) {
+                    ++undecodable_;
                     ++ctx_.inputPos;  // status stays 12: the next call decodes from here
                     continue;
                 }
                 std::size_t n = std::min<std::size_t>(tail, 3);
                 return failWith(reader, std::string(n == 1 ? "cannot decode byte " : "cannot decode bytes ") +
-                                            hexBytes(in_.data() + ctx_.inputPos, n) + " at byte offset " +
-                                            std::to_string(base_ + std::uint64_t(ctx_.inputPos)) + " (" +
+                                            hexBytes(in_.data() + ctx_.inputPos, n) + at(ctx_.inputPos) + " (" +
                                             srcName_ + ")");
             }
-            if (st == CCONV_INVALID_INPUT) {
-                reportDecodeError(reader, before);
+            // A source code that its code set leaves without a character comes
+            // back as unmappable with no code point: it is undecodable input.
+            bool noCharacter = st == CCONV_UNMAPPABLE && ctx_.codePoint == 0 && ctx_.srcCode != 0;
+            if (st == CCONV_INVALID_INPUT && opts_.skipInvalid) {
+                if (!sameStretch) ++undecodable_;
+                resumed = skipUndecodable();
+                midSkip_ = resumed == CCONV_NEED_INPUT;
+                continue;
+            }
+            if (st == CCONV_UNMAPPABLE && opts_.skipInvalid) {
+                ++(noCharacter ? undecodable_ : unencodable_);
+                continue;  // the character is given up; the next call goes on after it
+            }
+            if (st == CCONV_INVALID_INPUT || noCharacter) {
+                reportDecodeError(reader, before, st);
                 return false;
             }
             if (st == CCONV_UNMAPPABLE) {

@@ -33,18 +33,28 @@ class Converter {
 public:
     Converter(const Options &opts, Output &output, Progress &progress);
     // Binds the destination; false when the library does not know the name.
-    bool bindDestination(const std::string &charset, ByteOrder order);
+    bool bindDestination(const ResolvedName &to);
     // Binds the source of the next input; false when the name is unknown.
-    bool bindSource(const std::string &charset, int bigEndian, bool checkMark);
+    // A byte order given on the command line wins over the name's.
+    bool bindSource(const ResolvedName &from);
+    // The same with the byte order and mark check decided by the caller.
+    bool bindSource(const std::string &charset, bool bigEndian, bool checkMark);
     // Converts one input; false (reported on standard error) when it failed.
     bool convert(Reader &reader);
     // The final call of the encode rule, and the last flush.
     bool finish();
+    // With -c: what was dropped so far.
+    std::uint64_t droppedUndecodable() const { return undecodable_; }
+    std::uint64_t droppedUnencodable() const { return unencodable_; }
+    const std::string &destinationName() const { return dstName_; }
 
 private:
     bool flush();
-    void reportDecodeError(Reader &reader, const CconvContext &before);
+    // stopped: 13, or 23 for a source code that has no character.
+    void reportDecodeError(Reader &reader, const CconvContext &before, int stopped);
+    std::string at(std::int32_t pos) const;  // " at offset N" in the file
     void reportUnmappable(Reader &reader, const CconvContext &before);
+    int skipUndecodable();
     bool failWith(Reader &reader, const std::string &message);
 
     const Options &opts_;
@@ -54,6 +64,8 @@ private:
     std::vector<unsigned char> in_, out_;
     std::string srcName_, dstName_;
     std::uint64_t base_ = 0;  // file offset of in_[0]
+    std::uint64_t undecodable_ = 0, unencodable_ = 0;
+    bool midSkip_ = false;  // the last skip stopped at the end of the buffer
 };
 
 }  // namespace cli

@@ -10,16 +10,12 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-extern char **environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -206,77 +202,21 @@ void Output::abandon() {
     gTempPath[0] = '\0';
 }
 
+std::string readWholeFile(const std::string &path) {
+    std::string out;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[8192];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
 bool sameFile(const std::string &a, const std::string &b) {
     std::error_code ec;
     bool same = fs::equivalent(a, b, ec);
     return !ec && same;
-}
-
-std::string programDirectory() {
-#if defined(_WIN32)
-    char buf[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    std::string path(buf, n);
-    std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-#else
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::string();
-    return exe.parent_path().string() + "/";
-#endif
-}
-
-std::string exeSuffix() {
-#if defined(_WIN32)
-    return ".exe";
-#else
-    return "";
-#endif
-}
-
-int runProgram(const std::string &program, const std::vector<std::string> &args) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-#if defined(_WIN32)
-    // The child's command line is the arguments joined with spaces, so quote them
-    // the way the C run-time splits them again.
-    std::vector<std::string> quoted;
-    auto quote = [](const std::string &s) {
-        if (!s.empty() && s.find_first_of(" \t\"") == std::string::npos) return s;
-        std::string q = "\"";
-        std::size_t slashes = 0;
-        for (char c : s) {
-            if (c == '\\') {
-                ++slashes;
-            } else {
-                if (c == '"') q.append(slashes + 1, '\\');
-                slashes = 0;
-            }
-            q += c;
-        }
-        q.append(slashes, '\\');
-        return q + "\"";
-    };
-    quoted.push_back(quote(program));
-    for (const auto &a : args) quoted.push_back(quote(a));
-    std::vector<const char *> argv;
-    for (const auto &q : quoted) argv.push_back(q.c_str());
-    argv.push_back(nullptr);
-    intptr_t rc = _spawnv(_P_WAIT, program.c_str(), argv.data());
-    return rc < 0 ? -1 : int(rc);
-#else
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.c_str()));
-    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
 }
 
 bool stderrIsTerminal() {

@@ -53,15 +53,11 @@ private:
     std::string target_, temp_, name_, error_;
 };
 
+// The whole file, or nothing when it cannot be read.
+std::string readWholeFile(const std::string &path);
+
 // True when both paths exist and are the same file (hard links included).
 bool sameFile(const std::string &a, const std::string &b);
-
-// Folder of the running program, with a trailing separator.
-std::string programDirectory();
-std::string exeSuffix();
-
-// Runs program with args, sharing our standard streams; its exit status, or -1.
-int runProgram(const std::string &program, const std::vector<std::string> &args);
 
 bool stderrIsTerminal();
 

@@ -7,16 +7,15 @@
 
 #include "LunZAV43.h"
 #include "convert.h"
+#include "detect.h"
 #include "files.h"
+#include "list.h"
 #include "names.h"
 #include "options.h"
 
 using namespace cli;
 
 namespace {
-
-// Detection looks at the first bytes only, as many as the library reads.
-constexpr std::size_t kDetectWindow = CCONV_DETECT_WINDOW;
 
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
 
@@ -26,57 +25,58 @@ void say(const std::string &text) { std::fprintf(stderr, "cconv: %s\n", text.c_s
 
 std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
-// The lister links the library's charset layer: listing needs its model,
-// which the exports do not show. It reads the directory the library uses.
-int runLister(std::vector<std::string> args) {
-    const char *dir = ZAV_getCharsetPath();
-    if (dir && *dir) args.insert(args.begin(), {"--charset-dir", dir});
-    return runProgram(programDirectory() + "cconv-list" + exeSuffix(), args);
-}
+std::string charsetDir() { return ZAV_getCharsetPath(); }
 
 void unknownCharset(const char *side, const std::string &name) {
     if (!gRulesLoaded) {
         // Every name is unknown: say why instead of guessing.
-        say("no charsets were loaded from " + std::string(ZAV_getCharsetPath()) + "; cannot convert to or from " +
-            quoted(name));
+        say("no charsets were loaded from " + charsetDir() + "; cannot convert to or from " + quoted(name));
         return;
     }
     say("unknown " + std::string(side) + " charset " + quoted(name) + " (cconv --list shows them)");
-    runLister({"--near", name});
+    std::vector<std::string> names;
+    for (const CharsetInfo &c : loadedCharsets(charsetDir())) names.push_back(c.name);
+    std::vector<std::string> matches = nearMatches(name, names);
+    if (matches.empty()) return;
+    std::string joined;
+    for (const std::string &m : matches) joined += (joined.empty() ? "" : ", ") + m;
+    say("did you mean: " + joined + "?");
 }
 
-bool readPrefix(Input &input, std::vector<unsigned char> *prefix, std::string *error) {
-    prefix->resize(kDetectWindow);
-    std::size_t have = 0;
-    while (have < prefix->size()) {
+// The bytes detection needs: past ASCII until some byte decides, then a
+// stretch more to check the guess on, up to a bound. Buffered, so standard
+// input is read once and converted from the same bytes.
+bool readWindow(Input &input, std::vector<unsigned char> *window, bool *complete, std::string *error) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::size_t have = 0, deciding = std::string::npos;
+    *complete = false;
+    while (have < kDetectBound) {
+        window->resize(std::min(have + kChunk, kDetectBound));
         std::size_t got = 0;
-        if (!input.read(prefix->data() + have, prefix->size() - have, &got, error)) return false;
-        if (got == 0) break;
+        if (!input.read(window->data() + have, window->size() - have, &got, error)) return false;
+        if (got == 0) {
+            *complete = true;
+            break;
+        }
+        if (deciding == std::string::npos) {
+            std::size_t d = firstDecidingByte(window->data() + have, got);
+            if (d != std::string::npos) deciding = have + d;
+        }
         have += got;
+        if (deciding != std::string::npos && have >= deciding + kPastDeciding) break;
     }
-    prefix->resize(have);
+    window->resize(have);
     return true;
 }
 
-// Bytes of the byte-order mark at the start, in the order the detector tries them.
-std::size_t markLength(const std::vector<unsigned char> &b) {
-    auto at = [&](std::initializer_list<unsigned char> m) {
-        return b.size() >= m.size() && std::equal(m.begin(), m.end(), b.begin());
-    };
-    if (at({0x00, 0x00, 0xFE, 0xFF}) || at({0xFF, 0xFE, 0x00, 0x00})) return 4;
-    if (at({0xEF, 0xBB, 0xBF})) return 3;
-    if (at({0xFE, 0xFF}) || at({0xFF, 0xFE})) return 2;
-    return 0;
+std::string joined(const std::vector<std::string> &names) {
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return s;
 }
 
-CconvCheck check(const std::vector<unsigned char> &prefix) {
-    static const unsigned char kNothing = 0;
-    CconvCheck c{};
-    c.input = prefix.empty() ? &kNothing : prefix.data();
-    c.position = 0;
-    c.size = std::int32_t(prefix.size());
-    cconvChkEncode(&c);
-    return c;
+std::string refusal(const Detection &d) {
+    return "cannot tell the encoding: it does not decode as " + joined(d.tried) + "; name it with -f";
 }
 
 const char *newlineName(int kind) {
@@ -107,30 +107,58 @@ std::string jsonString(const std::string &s) {
     return out + "\"";
 }
 
+void printDetection(const Options &o, const std::string &file, const Detection &d, const std::string &error) {
+    const char *order = d.bigEndian ? "be" : "le";
+    if (o.json) {
+        std::string obj = "{\"file\":" + jsonString(file);
+        if (!error.empty()) {
+            std::printf("%s,\"error\":%s}\n", obj.c_str(), jsonString(error).c_str());
+            return;
+        }
+        obj += ",\"encoding\":" + jsonString(d.found ? d.label : "unknown");
+        if (!d.seedName.empty()) obj += ",\"identifier\":" + jsonString(d.seedName);
+        obj += std::string(",\"byteOrder\":") + (d.found && d.units ? std::string("\"") + order + "\"" : "null");
+        obj += std::string(",\"newline\":\"") + newlineName(d.newline) + "\"";
+        obj += std::string(",\"mark\":") + (d.markFound ? "true" : "false");
+        obj += std::string(",\"declaration\":") + (d.declFound ? "true" : "false");
+        if (!d.found && !d.empty) {
+            std::string tried;
+            for (const std::string &t : d.tried) tried += (tried.empty() ? "" : ",") + jsonString(t);
+            obj += ",\"tried\":[" + tried + "]";
+        }
+        std::printf("%s}\n", obj.c_str());
+        return;
+    }
+    if (!error.empty()) return;
+    std::string line = file + ": " + (d.found ? d.label : "unknown");
+    if (!d.seedName.empty()) line += " (" + d.seedName + ")";
+    if (d.found && d.units) line += std::string("  byte order: ") + order;
+    line += std::string("  newline: ") + newlineName(d.newline);
+    line += std::string("  mark: ") + (d.markFound ? "yes" : "no");
+    line += std::string("  declaration: ") + (d.declFound ? "yes" : "no");
+    std::printf("%s\n", line.c_str());
+}
+
 int detect(const Options &o) {
     int result = kOk;
     for (const std::string &file : o.files) {
         Input input;
         std::string error;
-        std::vector<unsigned char> prefix;
-        if (!input.open(file, &error) || !readPrefix(input, &prefix, &error)) {
-            say((file == "-" ? std::string("<stdin>") : file) + ": " + error);
+        std::vector<unsigned char> window;
+        bool complete = false;
+        Detection d;
+        std::string shown = file == "-" ? std::string("<stdin>") : file;
+        if (!input.open(file, &error) || !readWindow(input, &window, &complete, &error)) {
+            say(shown + ": " + error);
             result = kFailed;
-            continue;
-        }
-        CconvCheck c = check(prefix);
-        const char *order = c.bigEndian ? "be" : "le";
-        if (o.json) {
-            std::printf("{\"file\":%s,\"encoding\":%s,\"byteOrder\":\"%s\",\"newline\":\"%s\","
-                        "\"mark\":%s,\"declaration\":%s}\n",
-                        jsonString(input.name()).c_str(), jsonString(c.encodingName).c_str(), order,
-                        newlineName(c.newlineKind), c.markFound ? "true" : "false",
-                        c.declFound ? "true" : "false");
         } else {
-            std::printf("%s: %s  byte order: %s  newline: %s  mark: %s  declaration: %s\n",
-                        input.name().c_str(), c.encodingName, order, newlineName(c.newlineKind),
-                        c.markFound ? "yes" : "no", c.declFound ? "yes" : "no");
+            d = detectEncoding(window, complete);
+            if (!d.found && !d.empty) {
+                say(shown + ": " + refusal(d));
+                result = kFailed;
+            }
         }
+        printDetection(o, shown, d, error);
     }
     if (std::fflush(stdout) != 0) {
         say("write error on standard output");
@@ -139,25 +167,36 @@ int detect(const Options &o) {
     return result;
 }
 
+// Options that cannot apply to the charsets named say so, and change nothing.
+void warnInapplicable(const Options &o, const ResolvedName &to, const ResolvedName &from) {
+    if (o.toEndian != ByteOrder::Unset && !hasWideUnits(to.charset))
+        say("warning: --to-endian does not apply: " + o.to + " has no 16- or 32-bit units");
+    if (o.fromEndian != ByteOrder::Unset && !o.from.empty() && !hasWideUnits(from.charset))
+        say("warning: --from-endian does not apply: " + o.from + " has no 16- or 32-bit units");
+    if (o.ncr && lowerAscii(to.charset) != "iso-10646-ucs-2")
+        say("warning: --ncr applies to UCS-2 output only, not to " + o.to);
+    if (o.bom && !canWriteMark(to.charset)) say("warning: --bom does not apply: " + o.to + " has no byte-order mark");
+}
+
 int convert(const Options &o) {
     Output output;
     Progress progress(o.progress && stderrIsTerminal());
     Converter conv(o, output, progress);
 
     ResolvedName to = resolveName(o.to);
-    if (!conv.bindDestination(to.charset, to.order)) {
+    ResolvedName from = resolveName(o.from);
+    warnInapplicable(o, to, from);
+    if (!conv.bindDestination(to)) {
         unknownCharset("destination", o.to);
         return kFailed;
     }
-    ResolvedName from = resolveName(o.from);
-    ByteOrder fromOrder = o.fromEndian != ByteOrder::Unset ? o.fromEndian : from.order;
-    if (!o.from.empty() && !conv.bindSource(from.charset, fromOrder != ByteOrder::Little, true)) {
+    if (!o.from.empty() && !conv.bindSource(from)) {
         unknownCharset("source", o.from);
         return kFailed;
     }
 
     std::string error;
-    if (!o.output.empty()) {
+    if (!o.output.empty() && o.output != "-") {
         for (const std::string &file : o.files) {
             if (file != "-" && sameFile(file, o.output)) {
                 say(o.output + ": is also an input; refusing to write over it");
@@ -172,44 +211,48 @@ int convert(const Options &o) {
         output.openStdout();
     }
 
+    int result = kOk;
+    bool first = true;
     for (const std::string &file : o.files) {
         Input input;
         if (!input.open(file, &error)) {
+            // Like iconv: name the file, convert the others, and fail at the end.
             say(file + ": " + error);
-            output.abandon();
-            return kFailed;
+            result = kFailed;
+            continue;
         }
-        std::vector<unsigned char> prefix;
+        std::vector<unsigned char> window;
         std::size_t skip = 0;
         if (o.from.empty()) {
-            if (!readPrefix(input, &prefix, &error)) {
+            bool complete = false;
+            if (!readWindow(input, &window, &complete, &error)) {
                 say(input.name() + ": " + error);
-                output.abandon();
-                return kFailed;
+                result = kFailed;
+                continue;
             }
-            if (prefix.empty()) continue;  // nothing to name, nothing to convert
-            CconvCheck c = check(prefix);
-            if (std::strcmp(c.encodingName, "unknown") == 0) {
-                say(input.name() + ": cannot tell the encoding; name it with -f");
-                output.abandon();
-                return kFailed;
+            Detection d = detectEncoding(window, complete);
+            if (d.empty) continue;  // nothing to name, nothing to convert
+            if (!d.found) {
+                say(input.name() + ": " + refusal(d));
+                result = kFailed;
+                continue;
             }
-            ResolvedName detected = resolveName(c.encodingName);
             // A mark found is skipped here and its byte order is final; without
-            // one, the detector's byte order stands unless the options say otherwise.
-            skip = c.markFound ? markLength(prefix) : 0;
-            bool big = c.bigEndian != 0;
-            if (!c.markFound && o.fromEndian != ByteOrder::Unset) big = o.fromEndian == ByteOrder::Big;
-            if (!conv.bindSource(detected.charset, big, !c.markFound)) {
-                say(input.name() + ": detected as " + quoted(c.encodingName) +
+            // one, the detected byte order stands unless the options say otherwise.
+            skip = d.markLength;
+            bool big = d.bigEndian;
+            if (!d.markFound && o.fromEndian != ByteOrder::Unset) big = o.fromEndian == ByteOrder::Big;
+            if (!conv.bindSource(d.charset, big, false)) {
+                say(input.name() + ": detected as " + quoted(d.label) +
                     ", which is not a loaded charset; name the source with -f");
-                output.abandon();
-                return kFailed;
+                result = kFailed;
+                continue;
             }
-        } else if (&file != &o.files.front()) {
-            conv.bindSource(from.charset, fromOrder != ByteOrder::Little, true);
+        } else if (!first) {
+            conv.bindSource(from);
         }
-        Reader reader(input, std::move(prefix), skip);
+        first = false;
+        Reader reader(input, std::move(window), skip);
         if (!conv.convert(reader)) {
             output.abandon();
             return kFailed;
@@ -220,7 +263,17 @@ int convert(const Options &o) {
         output.abandon();
         return kFailed;
     }
-    return kOk;
+    if (o.skipInvalid && (conv.droppedUndecodable() || conv.droppedUnencodable())) {
+        std::string what;
+        if (conv.droppedUndecodable())
+            what = std::to_string(conv.droppedUndecodable()) + " undecodable byte sequence" +
+                   (conv.droppedUndecodable() == 1 ? "" : "s");
+        if (conv.droppedUnencodable())
+            what += (what.empty() ? "" : " and ") + std::to_string(conv.droppedUnencodable()) + " character" +
+                    (conv.droppedUnencodable() == 1 ? "" : "s") + " without a code in " + conv.destinationName();
+        say("-c dropped " + what);
+    }
+    return result;
 }
 
 }  // namespace
@@ -249,12 +302,7 @@ int main(int argc, char **argv) {
             say("--list takes no files");
             return kUsage;
         }
-        int rc = runLister({});
-        if (rc < 0) {
-            say("cannot run cconv-list beside cconv");
-            return kFailed;
-        }
-        return rc;
+        return listCharsets(charsetDir(), o.verbose);
     }
     if (o.files.empty()) o.files.push_back("-");
     return o.detect ? detect(o) : convert(o);

@@ -7,25 +7,60 @@ namespace cli {
 
 namespace {
 
-// Keep this the one place where aliases live.
+// The one table of names users type: IANA names and aliases and glibc's
+// common names of every shipped charset. Case does not matter.
+constexpr ByteOrder U = ByteOrder::Unset, B = ByteOrder::Big, L = ByteOrder::Little;
 const std::vector<Alias> kAliases = {
-    {"SJIS", "shift_jis", ByteOrder::Unset},
-    {"Shift-JIS", "shift_jis", ByteOrder::Unset},
-    {"CP932", "windows31j", ByteOrder::Unset},
-    {"MS932", "windows31j", ByteOrder::Unset},
-    {"Windows-31J", "windows31j", ByteOrder::Unset},
-    {"EUCJP", "euc-jp", ByteOrder::Unset},
-    {"UJIS", "euc-jp", ByteOrder::Unset},
-    {"UTF8", "utf-8", ByteOrder::Unset},
-    {"UTF-16LE", "utf-16", ByteOrder::Little},
-    {"UTF-16BE", "utf-16", ByteOrder::Big},
-    {"UTF-32", "iso-10646-ucs-4", ByteOrder::Unset},
-    {"UTF-32LE", "iso-10646-ucs-4", ByteOrder::Little},
-    {"UTF-32BE", "iso-10646-ucs-4", ByteOrder::Big},
-    {"UCS-2", "iso-10646-ucs-2", ByteOrder::Unset},
-    {"UCS-4", "iso-10646-ucs-4", ByteOrder::Unset},
-    {"JIS", "iso-2022-jp", ByteOrder::Unset},
-    {"ISO-2022-JP-3", "iso-2022-jp-2004", ByteOrder::Unset},
+    {"Shift_JIS", "shift_jis", U, Mark::Seed},
+    {"SJIS", "shift_jis", U, Mark::Seed},
+    {"Shift-JIS", "shift_jis", U, Mark::Seed},
+    {"MS_Kanji", "shift_jis", U, Mark::Seed},
+    {"csShiftJIS", "shift_jis", U, Mark::Seed},
+    {"CP932", "windows31j", U, Mark::Seed},
+    {"Windows-31J", "windows31j", U, Mark::Seed},
+    {"MS932", "windows31j", U, Mark::Seed},
+    {"csWindows31J", "windows31j", U, Mark::Seed},
+    {"EUC-JP", "euc-jp", U, Mark::Seed},
+    {"EUC_JP", "euc-jp", U, Mark::Seed},
+    {"eucJP", "euc-jp", U, Mark::Seed},
+    {"UJIS", "euc-jp", U, Mark::Seed},
+    {"csEUCPkdFmtJapanese", "euc-jp", U, Mark::Seed},
+    {"Extended_UNIX_Code_Packed_Format_for_Japanese", "euc-jp", U, Mark::Seed},
+    {"ISO-2022-JP", "iso-2022-jp", U, Mark::Seed},
+    {"csISO2022JP", "iso-2022-jp", U, Mark::Seed},
+    {"JIS", "iso-2022-jp", U, Mark::Seed},
+    {"SHIFT_JISX0213", "shift_jis-2004", U, Mark::Seed},
+    {"EUC-JISX0213", "euc-jis-2004", U, Mark::Seed},
+    {"ISO-2022-JP-3", "iso-2022-jp-2004", U, Mark::Seed},
+    {"UTF-8", "utf-8", U, Mark::Seed},
+    {"UTF8", "utf-8", U, Mark::Seed},
+    {"UTF-16", "utf-16", L, Mark::Both},
+    {"UTF-16LE", "utf-16", L, Mark::None},
+    {"UTF-16BE", "utf-16", B, Mark::None},
+    {"UCS-2", "iso-10646-ucs-2", L, Mark::None},
+    {"UCS-2LE", "iso-10646-ucs-2", L, Mark::None},
+    {"UCS-2BE", "iso-10646-ucs-2", B, Mark::None},
+    {"UTF-32", "iso-10646-ucs-4", L, Mark::Both},
+    {"UTF-32LE", "iso-10646-ucs-4", L, Mark::None},
+    {"UTF-32BE", "iso-10646-ucs-4", B, Mark::None},
+    {"UCS-4", "iso-10646-ucs-4", B, Mark::None},
+    {"UCS-4LE", "iso-10646-ucs-4", L, Mark::None},
+    {"UCS-4BE", "iso-10646-ucs-4", B, Mark::None},
+    {"US-ASCII", "iso-646irv", U, Mark::Seed},
+    {"ASCII", "iso-646irv", U, Mark::Seed},
+    {"ANSI_X3.4-1968", "iso-646irv", U, Mark::Seed},
+    {"csASCII", "iso-646irv", U, Mark::Seed},
+    {"ISO-8859-1", "iso-8859-1", U, Mark::Seed},
+    {"ISO_8859-1", "iso-8859-1", U, Mark::Seed},
+    {"LATIN1", "iso-8859-1", U, Mark::Seed},
+    {"L1", "iso-8859-1", U, Mark::Seed},
+    {"csISOLatin1", "iso-8859-1", U, Mark::Seed},
+    {"GBK", "chinesegbk", U, Mark::Seed},
+    {"CP936", "chinesegbk", U, Mark::Seed},
+    {"BIG5", "chinesebig5", U, Mark::Seed},
+    {"csBig5", "chinesebig5", U, Mark::Seed},
+    {"EUC-KR", "koreanksc", U, Mark::Seed},
+    {"csEUCKR", "koreanksc", U, Mark::Seed},
 };
 
 constexpr std::string_view kWideCharsets[] = {"utf-16", "iso-10646-ucs-2", "iso-10646-ucs-4"};
@@ -70,14 +105,16 @@ const std::vector<Alias> &aliases() { return kAliases; }
 ResolvedName resolveName(std::string_view name) {
     std::string key = lowerAscii(name);
     for (const Alias &a : kAliases)
-        if (lowerAscii(a.name) == key) return {std::string(a.charset), a.order};
-    return {std::string(name), ByteOrder::Unset};
+        if (lowerAscii(a.name) == key) return {std::string(a.charset), a.order, a.mark};
+    return {std::string(name), ByteOrder::Unset, Mark::Seed};
 }
 
 bool hasWideUnits(std::string_view charset) {
     std::string key = lowerAscii(charset);
     return std::find(std::begin(kWideCharsets), std::end(kWideCharsets), key) != std::end(kWideCharsets);
 }
+
+bool canWriteMark(std::string_view charset) { return hasWideUnits(charset) || lowerAscii(charset) == "utf-8"; }
 
 std::vector<std::string> nearMatches(std::string_view name, const std::vector<std::string> &known) {
     struct Scored {

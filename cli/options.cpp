@@ -11,30 +11,40 @@ namespace cli {
 
 const char kHelp[] =
     "Usage: cconv [OPTIONS] [FILE...]\n"
-    "Converts each FILE, or standard input, to standard output.\n"
+    "Converts each FILE, or standard input (also \"-\"), to standard output.\n"
     "\n"
-    "  -f, --from NAME          source charset; detected from the first bytes when omitted\n"
+    "  -f, --from NAME          source charset; when omitted, detected for each input:\n"
+    "                           the first bytes that decide, checked by decoding up to\n"
+    "                           1 MiB strictly; ASCII when no byte decides\n"
     "  -t, --to NAME            destination charset (default utf-8)\n"
-    "  -o, --output FILE        write to FILE; it is replaced only when the conversion succeeds\n"
-    "  -l, --list               list the charsets that the library loaded\n"
-    "      --detect             print the detected encoding of each input\n"
-    "      --json               with --detect: one JSON object per line\n"
-    "  -c, --skip-invalid       skip bytes that cannot be decoded\n"
+    "  -o, --output FILE        write to FILE, replaced only when the conversion succeeds;\n"
+    "                           - is standard output\n"
+    "  -l, --list               one line per charset: its name, then its other names\n"
+    "  -v, --verbose            with -l: rules, code sets and colliding identifiers\n"
+    "      --detect             print the encoding that detection decides for each input,\n"
+    "                           its byte order (16- and 32-bit units only), newline kind,\n"
+    "                           mark and declaration\n"
+    "      --json               with --detect: one JSON object per input\n"
+    "  -c, --skip-invalid       drop every character that cannot be converted (undecodable\n"
+    "                           input, characters the destination lacks); exit status 0,\n"
+    "                           and the count on standard error\n"
     "      --subst[=N[,W]]      replace characters the destination lacks: N for one-byte\n"
-    "                           source codes, W for wider ones (a character or U+XXXX)\n"
+    "                           source codes (default ?), W for wider ones (default U+3013);\n"
+    "                           each a character or U+XXXX\n"
     "      --newline=FORM       write every line end as crlf, lf, cr, ls or ps\n"
-    "      --from-endian be|le  byte order of 16- and 32-bit source units\n"
-    "      --to-endian be|le    byte order of 16- and 32-bit output units (default be)\n"
-    "      --bom                write a byte-order mark\n"
-    "      --ncr=hex|dec        numeric character references in UCS-2 output\n"
+    "      --from-endian be|le  byte order of 16- and 32-bit source units without a mark\n"
+    "      --to-endian be|le    byte order of 16- and 32-bit output units\n"
+    "      --bom                write a byte-order mark (Unicode output)\n"
+    "      --ncr=hex|dec        numeric character references for what UCS-2 output lacks\n"
     "      --lang TAG           default language tag\n"
     "      --charset-dir DIR    read the charsets from DIR\n"
     "      --progress           show progress on standard error when it is a terminal\n"
     "  -h, --help               show this help\n"
     "      --version            show the version\n"
     "\n"
-    "Names ignore case. Aliases: SJIS, Shift-JIS, CP932, MS932, Windows-31J, EUCJP, UJIS,\n"
-    "UTF8, UTF-16LE, UTF-16BE, UTF-32, UCS-2, UCS-4, JIS, ISO-2022-JP-3.\n"
+    "Names ignore case and mean what they mean to iconv: SJIS, CP932, EUC-JP, JIS,\n"
+    "UTF-16 (writes a mark, then little-endian), UTF-16LE/BE, UTF-32, UCS-2, UCS-4,\n"
+    "ASCII, LATIN1, GBK, BIG5, EUC-KR and more (cconv -l shows them).\n"
     "Exit status: 0 converted, 1 conversion or input error, 2 bad usage.\n";
 
 namespace {
@@ -56,7 +66,7 @@ constexpr OptionDef kOptionTable[] = {
     {0, "to-endian", Arg::Required},     {0, "bom", Arg::None},
     {0, "ncr", Arg::Required},           {0, "lang", Arg::Required},
     {0, "charset-dir", Arg::Required},   {0, "progress", Arg::None},
-    {'h', "help", Arg::None},            {0, "version", Arg::None},
+    {'v', "verbose", Arg::None},         {'h', "help", Arg::None},            {0, "version", Arg::None},
     {0, "buffer-size", Arg::Required},  // for tests: buffers down to one byte
 };
 
@@ -102,6 +112,7 @@ bool apply(const OptionDef &def, const std::string &value, Options *o, std::stri
     else if (n == "to") o->to = value;
     else if (n == "output") o->output = value;
     else if (n == "list") o->list = true;
+    else if (n == "verbose") o->verbose = true;
     else if (n == "detect") o->detect = true;
     else if (n == "json") o->json = true;
     else if (n == "skip-invalid") o->skipInvalid = true;
@@ -231,6 +242,10 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
     }
     if (o->list && o->detect) {
         *error = "--list and --detect do not go together";
+        return false;
+    }
+    if (o->verbose && !o->list) {
+        *error = "-v goes with -l";
         return false;
     }
     if ((o->list || o->detect) && !o->output.empty()) {

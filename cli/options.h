@@ -15,6 +15,7 @@ struct Options {
     std::string to = "utf-8";
     std::string output;          // empty: standard output
     bool list = false;
+    bool verbose = false;               // -l -v
     bool detect = false;
     bool json = false;
     bool skipInvalid = false;

@@ -2,78 +2,24 @@
 // checked on its output bytes, standard error and exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cconv_run.h"
 #include "fixture.h"
-#include "hostlib.h"
 #include "unicode_text.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-std::string cconvPath() { return hostlib::programDirectory() + "/cconv"; }
-std::string samples() { return std::string(ZAV_SOURCE_DIR) + "/data/samples"; }
-std::string sample(const std::string &name) { return fixture::readBytes(samples() + "/" + name); }
-
-// Runs cconv with args; standard input from in, standard error to a pseudo
-// terminal when errTerminal is set (for --progress).
-Result run(const std::vector<std::string> &args, const std::string &in = "", bool errTerminal = false) {
-    fixture::TempDir io;
-    fixture::writeBytes(io.file("in"), in);
-    std::string program = cconvPath();
-    std::vector<char *> argv{program.data()};
-    std::vector<std::string> copy = args;
-    for (auto &a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int master = -1;
-    std::string errPath = io.file("err");
-    if (errTerminal) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) || unlockpt(master)) throw std::runtime_error("no pseudo terminal");
-        errPath = ptsname(master);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, io.file("in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
-    pid_t pid;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot run " + program);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = fixture::readBytes(io.file("out"));
-    if (errTerminal) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(master, buf, sizeof buf)) > 0) r.err.append(buf, std::size_t(n));
-        close(master);
-    } else {
-        r.err = fixture::readBytes(io.file("err"));
-    }
-    return r;
-}
+using cconvtest::Result;
+using cconvtest::run;
+using cconvtest::sample;
+using cconvtest::samples;
 
 std::string replaceAll(std::string s, const std::string &from, const std::string &to) {
     for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
@@ -138,99 +84,132 @@ std::vector<Case> cases() {
          {"--detect", "@S/ja-shift_jis.txt", "@S/ja-euc-jp.txt", "@S/ja-iso-2022-jp.txt", "@S/ja-utf-16.txt",
           "@S/ja-utf-8.txt"},
          "",
-         "@S/ja-shift_jis.txt: WINDOWS31J  byte order: be  newline: lf  mark: no  declaration: no\n"
-         "@S/ja-euc-jp.txt: EUC-JP  byte order: be  newline: lf  mark: no  declaration: no\n"
-         "@S/ja-iso-2022-jp.txt: ISO-2022-JP  byte order: be  newline: lf  mark: no  declaration: no\n"
+         "@S/ja-shift_jis.txt: WINDOWS31J  newline: lf  mark: no  declaration: no\n"
+         "@S/ja-euc-jp.txt: EUC-JP  newline: lf  mark: no  declaration: no\n"
+         "@S/ja-iso-2022-jp.txt: ISO-2022-JP  newline: lf  mark: no  declaration: no\n"
          "@S/ja-utf-16.txt: UTF-16  byte order: le  newline: lf  mark: yes  declaration: no\n"
-         "@S/ja-utf-8.txt: UTF-8  byte order: be  newline: lf  mark: no  declaration: no\n",
+         "@S/ja-utf-8.txt: UTF-8  newline: lf  mark: no  declaration: no\n",
          "", 0},
         {"--detect --json",
          {"--detect", "--json", "@S/ja-utf-16.txt", "-"},
          "<?xml version=\"1.0\" encoding='Shift_JIS'?>\r\n<a/>\r\n",
          "{\"file\":\"@S/ja-utf-16.txt\",\"encoding\":\"UTF-16\",\"byteOrder\":\"le\",\"newline\":\"lf\","
          "\"mark\":true,\"declaration\":false}\n"
-         "{\"file\":\"<stdin>\",\"encoding\":\"Shift_JIS\",\"byteOrder\":\"be\",\"newline\":\"crlf\","
+         "{\"file\":\"<stdin>\",\"encoding\":\"Shift_JIS\",\"byteOrder\":null,\"newline\":\"crlf\","
          "\"mark\":false,\"declaration\":true}\n",
          "", 0},
-        {"--detect empty", {"--detect"}, "", "<stdin>: unknown  byte order: be  newline: none  mark: no  declaration: no\n",
+        {"--detect empty", {"--detect"}, "", "<stdin>: unknown  newline: none  mark: no  declaration: no\n",
          "", 0},
         {"--detect missing file", {"--detect", "@T/missing", "@T/a.sjis"}, "",
-         "@T/a.sjis: WINDOWS31J  byte order: be  newline: none  mark: no  declaration: no\n",
+         "@T/a.sjis: WINDOWS31J  newline: none  mark: no  declaration: no\n",
          "cconv: @T/missing: No such file or directory\n", 1},
 
         // Errors say what and where, and keep what was converted.
         {"bad bytes first", {"-f", "sjis"}, "\x82\xff" "ab", "",
-         "cconv: <stdin>: cannot decode bytes 82 FF at byte offset 0 (shift_jis)\n", 1},
+         "cconv: <stdin>: cannot decode bytes 82 FF at offset 0 (shift_jis)\n", 1},
         {"bad bytes in the middle", {"-f", "sjis"}, "A\x82\xa0" "B\x82\xff" "C", "AあB",
-         "cconv: <stdin>: cannot decode bytes 82 FF at byte offset 4 (shift_jis)\n", 1},
+         "cconv: <stdin>: cannot decode bytes 82 FF at offset 4 (shift_jis)\n", 1},
         {"bad bytes in a file", {"-f", "sjis", "@T/bad.sjis"}, "", "ok\n",
-         "cconv: @T/bad.sjis: cannot decode bytes 82 FF at byte offset 3 (shift_jis)\n", 1},
-        {"incomplete at the end", {"-f", "sjis"}, "A\x82", "A", "cconv: <stdin>: incomplete character at end of input\n", 1},
+         "cconv: @T/bad.sjis: cannot decode bytes 82 FF at offset 3 (shift_jis)\n", 1},
+        {"incomplete at the end", {"-f", "sjis"}, "A\x82", "A",
+         "cconv: <stdin>: incomplete character at offset 1 at the end of the input (shift_jis)\n", 1},
         {"incomplete utf-8 at the end", {"-f", "utf-8", "-t", "sjis"}, "A\xE3\x81", "A",
-         "cconv: <stdin>: incomplete character at end of input\n", 1},
+         "cconv: <stdin>: incomplete character at offset 1 at the end of the input (utf-8)\n", 1},
         {"odd utf-16 byte at the end", {"-f", "utf-16be"}, std::string("\x30\x42\x00", 3), "あ",
-         "cconv: <stdin>: incomplete character at end of input\n", 1},
+         "cconv: <stdin>: incomplete character at offset 2 at the end of the input (utf-16)\n", 1},
         {"unmappable", {"-f", "utf-8", "-t", "sjis"}, "A😀B", "A",
-         "cconv: <stdin>: U+1F600 at byte offset 1 has no code in shift_jis\n", 1},
+         "cconv: <stdin>: U+1F600 at offset 1 has no code in shift_jis\n", 1},
         {"unmappable after kanji", {"-t", "euc-jp", "-f", "utf8"}, "漢é字😀", "\xb4\xc1\x8f\xab\xb1\xbb\xfa",
-         "cconv: <stdin>: U+1F600 at byte offset 8 has no code in euc-jp\n", 1},
+         "cconv: <stdin>: U+1F600 at offset 8 has no code in euc-jp\n", 1},
+        {"a code without a character is undecodable", {"-f", "euc-jp"}, "a\xa9\xa1" "b", "a",
+         "cconv: <stdin>: cannot decode bytes A9 A1 at offset 1 (euc-jp)\n", 1},
+        {"the offset counts from the start of the file", {"-f", "sjis", "@T/a.sjis", "-"}, "x\x82", "あA\nx",
+         "cconv: <stdin>: incomplete character at offset 1 at the end of the input (shift_jis)\n", 1},
         {"unknown escape sequence", {"-f", "iso-2022-jp"}, "a\x1b(Zb", "a",
-         "cconv: <stdin>: cannot decode bytes 1B 28 5A at byte offset 1 (iso-2022-jp)\n", 1},
+         "cconv: <stdin>: cannot decode bytes 1B 28 5A at offset 1 (iso-2022-jp)\n", 1},
         {"iso-2022-jp output ends in ascii after an error", {"-f", "utf-8", "-t", "jis"}, "あ😀",
-         "\x1b$B$\"\x1b(B", "cconv: <stdin>: U+1F600 at byte offset 3 has no code in iso-2022-jp\n", 1},
+         "\x1b$B$\"\x1b(B", "cconv: <stdin>: U+1F600 at offset 3 has no code in iso-2022-jp\n", 1},
 
-        // -c skips what cannot be decoded; --subst replaces what cannot be encoded.
-        {"-c in the middle", {"-c", "-f", "sjis"}, "A\x82\xff" "B", "AB", "", 0},
-        {"-c at the end", {"-f", "sjis", "--skip-invalid"}, "A\x82", "A", "", 0},
-        {"-c unknown escape", {"-c", "-f", "jis"}, "a\x1b(Zb", "a(Zb", "", 0},
+        // iconv's options: -c drops what cannot be converted either way and says how much; --subst
+        // replaces what the destination lacks; -o - is standard output; a missing file does not stop
+        // the others.
+        {"-c drops both kinds", {"-c", "-f", "euc-jp", "-t", "sjis"}, "A\x8f\xb0\xa1\xff" "B\xa1", "AB",
+         "cconv: -c dropped 2 undecodable byte sequences and 1 character without a code in shift_jis\n", 0},
+        {"-c in the middle", {"-c", "-f", "sjis"}, "A\x82\xff" "B", "AB", "cconv: -c dropped 1 undecodable byte sequence\n", 0},
+        {"-c at the end", {"-f", "sjis", "--skip-invalid"}, "A\x82", "A", "cconv: -c dropped 1 undecodable byte sequence\n", 0},
+        {"-c unknown escape", {"-c", "-f", "jis"}, "a\x1b(Zb", "a(Zb", "cconv: -c dropped 1 undecodable byte sequence\n", 0},
+        {"-c a code without a character", {"-c", "-f", "euc-jp"}, "a\xa9\xa1" "b", "ab",
+         "cconv: -c dropped 1 undecodable byte sequence\n", 0},
+        {"-c nothing dropped", {"-c", "-f", "sjis"}, "\x82\xa0", "あ", "", 0},
+        {"-c with --subst substitutes", {"-c", "--subst", "-f", "utf-8", "-t", "sjis"}, "A€\xe3\x81", "A\x81\xac",
+         "cconv: -c dropped 1 undecodable byte sequence\n", 0},
         {"--subst defaults", {"-f", "utf-8", "-t", "sjis", "--subst"}, "Aé😀B", "A?\x81\xac" "B", "", 0},
         {"--subst narrow and wide", {"-f", "utf-8", "-t", "sjis", "--subst=*,U+FF03"}, "Aé😀B", "A*\x81\x94" "B", "", 0},
         {"--subst narrow only", {"-f", "utf-8", "-t", "sjis", "--subst=*"}, "Aé😀B", "A*\x81\xac" "B", "", 0},
+        {"--subst still stops on undecodable input", {"-f", "utf-8", "-t", "sjis", "--subst"}, "A\xe3\x81" "B", "A",
+         "cconv: <stdin>: cannot decode bytes E3 81 42 at offset 1 (utf-8)\n", 1},
         {"--subst bad value", {"--subst=abc"}, "", "",
          std::string("cconv: invalid value 'abc' for --subst: expected a character or U+XXXX up to U+FFFF\n") +
              kTryHelp,
          2},
+        {"-o - is standard output", {"-f", "sjis", "-o", "-"}, "\x82\xa0", "あ", "", 0},
+        {"a missing file among several", {"-f", "sjis", "@T/a.sjis", "@T/missing", "@T/b.sjis"}, "", "あA\n漢B\n",
+         "cconv: @T/missing: No such file or directory\n", 1},
+        {"a directory among several", {"@T/a.sjis", "@T", "@T/b.sjis"}, "", "あA\n漢B\n", "cconv: @T: is a directory\n", 1},
+        {"--to-endian to a charset without units", {"-f", "utf-8", "-t", "sjis", "--to-endian", "le"}, "あ",
+         "\x82\xa0", "cconv: warning: --to-endian does not apply: sjis has no 16- or 32-bit units\n", 0},
+        {"--from-endian from a charset without units", {"-f", "sjis", "--from-endian", "le"}, "\x82\xa0", "あ",
+         "cconv: warning: --from-endian does not apply: sjis has no 16- or 32-bit units\n", 0},
+        {"--ncr to other than UCS-2", {"-f", "utf-8", "-t", "utf-16le", "--ncr=hex"}, "a", std::string("a\0", 2),
+         "cconv: warning: --ncr applies to UCS-2 output only, not to utf-16le\n", 0},
+        {"--bom to a charset without a mark", {"-f", "utf-8", "-t", "euc-jp", "--bom"}, "あ", "\xa4\xa2",
+         "cconv: warning: --bom does not apply: euc-jp has no byte-order mark\n", 0},
 
-        // Line ends, byte orders and marks.
+        // Line ends.
         {"--newline=lf", {"-f", "utf-8", "--newline=lf"}, "a\r\nb\rc\nd\r\n", "a\nb\nc\nd\n", "", 0},
         {"--newline=crlf", {"-f", "utf-8", "--newline", "crlf"}, "a\nb\r\n", "a\r\nb\r\n", "", 0},
         {"--newline=ls", {"-f", "utf-8", "--newline=ls"}, "a\nb", "a\u2028b", "", 0},
-        {"--newline into utf-16", {"-f", "utf-8", "-t", "utf-16", "--newline=cr"}, "a\r\n",
+        {"--newline into utf-16be", {"-f", "utf-8", "-t", "utf-16be", "--newline=cr"}, "a\r\n",
          std::string("\x00" "a" "\x00\r", 4), "", 0},
         {"--newline bad", {"--newline=nl"}, "", "",
          std::string("cconv: invalid value 'nl' for --newline: expected crlf, lf, cr, ls or ps\n") + kTryHelp, 2},
-        {"utf-16 defaults to big-endian, no mark", {"-f", "utf-8", "-t", "utf-16"}, "あ", "\x30\x42", "", 0},
-        {"UTF-16LE", {"-f", "utf-8", "-t", "UTF-16LE"}, "あ", "\x42\x30", "", 0},
-        {"--bom big-endian", {"-f", "utf-8", "-t", "utf-16", "--bom"}, "あ", "\xfe\xff\x30\x42", "", 0},
-        {"--bom --to-endian le", {"-f", "utf-8", "-t", "utf-16", "--bom", "--to-endian", "le"}, "あ",
+
+        // UTF-16 and UTF-32 as iconv writes and reads them: utf-16 and utf-32 write a mark and then
+        // little-endian, read a mark and big-endian without one; the names with LE or BE have no mark.
+        {"-t utf-16", {"-f", "utf-8", "-t", "utf-16"}, "あ😀", std::string("\xff\xfe\x42\x30\x3d\xd8\x00\xde", 8), "", 0},
+        {"-t utf-16le", {"-f", "utf-8", "-t", "UTF-16LE"}, "あ", "\x42\x30", "", 0},
+        {"-t utf-16be", {"-f", "utf-8", "-t", "utf-16be"}, "😀", std::string("\xd8\x3d\xde\x00", 4), "", 0},
+        {"-t utf-32", {"-f", "utf-8", "-t", "utf-32"}, "あ", std::string("\xff\xfe\x00\x00\x42\x30\x00\x00", 8), "", 0},
+        {"-t utf-32le", {"-f", "utf-8", "-t", "UTF-32LE"}, "😀", std::string("\x00\xf6\x01\x00", 4), "", 0},
+        {"-t utf-32be", {"-f", "utf-8", "-t", "utf-32be"}, "あ", std::string("\x00\x00\x30\x42", 4), "", 0},
+        {"-t ucs-4", {"-f", "utf-8", "-t", "ucs-4"}, "あ", std::string("\x00\x00\x30\x42", 4), "", 0},
+        {"-t ucs-2", {"-f", "utf-8", "-t", "ucs-2"}, "あ", "\x42\x30", "", 0},
+        {"-t ucs-2be", {"-f", "utf-8", "-t", "ucs-2be"}, "あ", "\x30\x42", "", 0},
+        {"-t utf-16 --to-endian be", {"-f", "utf-8", "-t", "utf-16", "--to-endian", "be"}, "あ", "\xfe\xff\x30\x42",
+         "", 0},
+        {"-t utf-16 --bom writes one mark", {"-f", "utf-8", "-t", "utf-16", "--bom"}, "あ", "\xff\xfe\x42\x30", "", 0},
+        {"seed name: big-endian, no mark", {"-f", "utf-8", "-t", "iso-10646-ucs-2"}, "あ", "\x30\x42", "", 0},
+        {"seed name --bom --to-endian le", {"-f", "utf-8", "-t", "iso-10646-ucs-2", "--bom", "--to-endian", "le"}, "あ",
          "\xff\xfe\x42\x30", "", 0},
         {"--bom utf-8", {"-f", "sjis", "--bom"}, "\x82\xa0", "\xef\xbb\xbf" "あ", "", 0},
-        {"ucs-4", {"-f", "utf-8", "-t", "ucs-4"}, "あ", std::string("\x00\x00\x30\x42", 4), "", 0},
-        {"UTF-32LE", {"-f", "utf-8", "-t", "UTF-32LE"}, "😀", std::string("\x00\xf6\x01\x00", 4), "", 0},
-        {"surrogates", {"-f", "utf-8", "-t", "utf-16"}, "😀", std::string("\xd8\x3d\xde\x00", 4), "", 0},
-        {"utf-16 source defaults to big-endian", {"-f", "utf-16"}, "\x30\x42", "あ", "", 0},
-        {"UTF-16LE source", {"-f", "UTF-16LE"}, "\x42\x30", "あ", "", 0},
-        {"--from-endian le", {"-f", "utf-16", "--from-endian=le"}, "\x42\x30", "あ", "", 0},
-        {"source mark wins", {"-f", "UTF-16BE"}, "\xff\xfe\x42\x30", "あ", "", 0},
-        {"legacy output ignores --to-endian", {"-f", "utf-8", "-t", "sjis", "--to-endian", "le"}, "あ", "\x82\xa0", "",
-         0},
-        {"legacy input ignores --from-endian", {"-f", "sjis", "--from-endian", "le"}, "\x82\xa0", "あ", "", 0},
-        {"--ncr=hex", {"-f", "utf-8", "-t", "ucs-2", "--ncr=hex"}, "😀",
+        {"-f utf-16 without a mark is big-endian", {"-f", "utf-16"}, "\x30\x42", "あ", "", 0},
+        {"-f utf-16 little-endian mark", {"-f", "utf-16"}, "\xff\xfe\x42\x30", "あ", "", 0},
+        {"-f utf-16 big-endian mark", {"-f", "utf-16"}, "\xfe\xff\x30\x42", "あ", "", 0},
+        {"-f utf-16le", {"-f", "UTF-16LE"}, "\x42\x30", "あ", "", 0},
+        {"-f utf-16le keeps a leading U+FEFF", {"-f", "utf-16le"}, "\xff\xfe\x42\x30", "\xef\xbb\xbfあ", "", 0},
+        {"-f utf-16 --from-endian le", {"-f", "utf-16", "--from-endian=le"}, "\x42\x30", "あ", "", 0},
+        {"-f utf-32 without a mark is big-endian", {"-f", "UTF-32"}, std::string("\x00\x00\x30\x42", 4), "あ", "", 0},
+        {"-f utf-32 little-endian mark", {"-f", "utf-32"}, std::string("\xff\xfe\x00\x00\x42\x30\x00\x00", 8), "あ", "", 0},
+        {"-f utf-32le", {"-f", "utf-32le"}, std::string("\x42\x30\x00\x00", 4), "あ", "", 0},
+        {"-f ucs-2", {"-f", "UCS-2"}, "\x42\x30", "あ", "", 0},
+        {"-f ucs-2be", {"-f", "UCS-2BE"}, "\x30\x42", "あ", "", 0},
+        {"--ncr=hex", {"-f", "utf-8", "-t", "ucs-2be", "--ncr=hex"}, "😀",
          std::string("\0&\0#\0x\0" "1\0F\0" "6\0" "0\0" "0\0;", 18), "", 0},
-        {"--ncr=dec", {"-f", "utf-8", "-t", "ucs-2", "--ncr=dec"}, "😀",
+        {"--ncr=dec", {"-f", "utf-8", "-t", "ucs-2be", "--ncr=dec"}, "😀",
          std::string("\0&\0#\0" "1\0" "2\0" "8\0" "5\0" "1\0" "2\0;", 18), "", 0},
 
-        // Aliases, case, unknown names.
-        {"SJIS", {"-f", "utf-8", "-t", "SJIS"}, "あ", "\x82\xa0", "", 0},
-        {"Shift-JIS", {"-f", "utf-8", "-t", "Shift-JIS"}, "あ", "\x82\xa0", "", 0},
+        // Names; GlibcNames below checks every name of the table against iconv.
         {"CP932", {"-f", "CP932"}, "\x87\x40", "①", "", 0},
-        {"MS932", {"-f", "ms932"}, "\x87\x40", "①", "", 0},
-        {"Windows-31J", {"-f", "utf-8", "-t", "Windows-31J"}, "①", "\x87\x40", "", 0},
-        {"EUCJP", {"-f", "utf-8", "-t", "EUCJP"}, "あ", "\xa4\xa2", "", 0},
-        {"UJIS", {"-f", "ujis"}, "\xa4\xa2", "あ", "", 0},
-        {"UTF8", {"-f", "UTF8", "-t", "Utf8"}, "あ", "あ", "", 0},
-        {"UTF-32", {"-f", "UTF-32"}, std::string("\x00\x00\x30\x42", 4), "あ", "", 0},
-        {"UCS-2", {"-f", "UCS-2"}, "\x30\x42", "あ", "", 0},
         {"JIS", {"-f", "utf-8", "-t", "JIS"}, "あa", "\x1b$B$\"\x1b(Ba", "", 0},
         {"ISO-2022-JP-3", {"-f", "ISO-2022-JP-3"}, "\x1b$(Q$\"\x1b(B", "あ", "", 0},
         {"case does not matter", {"-f", "SHIFT_JIS", "-t", "UTF-8"}, "\x82\xa0", "あ", "", 0},
@@ -255,7 +234,8 @@ std::vector<Case> cases() {
          std::string("cconv: invalid value '0' for --buffer-size: expected a number of bytes from 1\n") + kTryHelp, 2},
         {"--version", {"--version"}, "", "cconv (LunZAV43) 0.1.0\n", "", 0},
         {"--progress, not a terminal", {"--progress", "-f", "sjis"}, "\x82\xa0", "あ", "", 0},
-        {"grouped short options", {"-cfsjis"}, "\x82\xff" "A", "A", "", 0},
+        {"grouped short options", {"-cfsjis"}, "\x82\xff" "A", "A", "cconv: -c dropped 1 undecodable byte sequence\n", 0},
+        {"-v without -l", {"-v"}, "", "", std::string("cconv: -v goes with -l\n") + kTryHelp, 2},
     };
 }
 
@@ -271,11 +251,29 @@ TEST_F(Cconv, Invocations) {
     }
 }
 
+// The long options that a text names, as in "--to-endian" or "`--json`".
+std::set<std::string> longOptions(const std::string &text) {
+    std::set<std::string> out;
+    for (std::size_t p = 0; (p = text.find("--", p)) != std::string::npos; p += 2) {
+        std::size_t e = p + 2;
+        if (e >= text.size() || !std::islower((unsigned char)text[e])) continue;
+        while (e < text.size() && (std::islower((unsigned char)text[e]) || text[e] == '-')) ++e;
+        if (e > p + 2) out.insert(text.substr(p, e - p));
+    }
+    return out;
+}
+
+// --help and the README's options table name the same options.
 TEST_F(Cconv, Help) {
     Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: cconv [OPTIONS] [FILE...]\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("--charset-dir DIR"), std::string::npos);
+    std::string readme = fixture::readBytes(std::string(ZAV_SOURCE_DIR) + "/README.md");
+    std::size_t table = readme.find("| Option | Meaning |");
+    ASSERT_NE(table, std::string::npos);
+    std::string rows = readme.substr(table, readme.find("\n\n", table) - table);
+    EXPECT_EQ(longOptions(rows), longOptions(r.out));
+    EXPECT_TRUE(longOptions(r.out).count("--skip-invalid"));
 }
 
 // Every buffer size from one byte gives the result of one large buffer: tails
@@ -304,7 +302,10 @@ TEST_F(Cconv, EveryBufferSize) {
         {{"-f", "utf-8", "-t", "euc-jp", "@T/mixed-euc.utf8"}, ""},
         {{"-f", "utf-8", "-t", "jis", "@T/mixed-jis.utf8"}, ""},
         {{"-f", "sjis", "@T/mixed-bad.sjis"}, jaUtf8 + "あ",
-         "cconv: @T/mixed-bad.sjis: cannot decode bytes 82 FF at byte offset 290 (shift_jis)\n"},
+         "cconv: @T/mixed-bad.sjis: cannot decode bytes 82 FF at offset 290 (shift_jis)\n"},
+        {{"-c", "-f", "sjis", "@T/mixed-bad.sjis"}, jaUtf8 + "あafter", "cconv: -c dropped 1 undecodable byte sequence\n"},
+        {{"-c", "-f", "utf-8", "-t", "euc-jp", "@T/mixed.utf8"}, "",
+         "cconv: -c dropped 3 characters without a code in euc-jp\n"},
     };
     std::vector<int> sizes;
     for (int n = 1; n <= 24; ++n) sizes.push_back(n);
@@ -384,7 +385,7 @@ TEST_F(Cconv, OutputFileSafety) {
 
     Result failed = run({"-f", "sjis", "-o", target, input, "-"}, "\x82\xff");
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "cconv: <stdin>: cannot decode bytes 82 FF at byte offset 0 (shift_jis)\n");
+    EXPECT_EQ(failed.err, "cconv: <stdin>: cannot decode bytes 82 FF at offset 0 (shift_jis)\n");
     EXPECT_EQ(fixture::readBytes(target), "precious");
     EXPECT_EQ(entries(), (std::vector<std::string>{"in.sjis", "target.txt"})) << "temporary file left behind";
 
@@ -432,7 +433,9 @@ TEST_F(Cconv, ProgressOnATerminal) {
     EXPECT_NE(r.err.find("cconv: " + expand("@T/a.sjis") + ": 0.0 of 0.0 MiB (100%)"), std::string::npos) << r.err;
 }
 
-// The listing shows what the library loaded from the directory it was given.
+// The listing shows what the library loaded from the directory it was given:
+// -l one line per charset with its aliases, -l -v the rules and code sets and
+// names whose identifiers collide (mini-ag and mini-ha both compute 6597).
 TEST_F(Cconv, ListCharsets) {
     fixture::TempDir d;
     auto set = [](const char *name, int byteNum) {
@@ -443,23 +446,30 @@ TEST_F(Cconv, ListCharsets) {
     };
     fixture::writeCharset(d.path(), {"mini-a", "constSAME", "destSAME", {set("mini-ascii", 1)}});
     fixture::writeCharset(d.path(), {"mini-b", "constUTF-8", "destUTF-8", {set("mini-ascii", 1), set("mini-wide", 4)}});
+    fixture::writeCharset(d.path(), {"mini-ag", "constSAME", "destSAME", {set("mini-ascii", 1)}});
+    fixture::writeCharset(d.path(), {"mini-ha", "constSAME", "destSAME", {set("mini-ascii", 1)}});
+    fixture::writeCharset(d.path(), {"euc-jp", "constEUC-JP", "destEUC-JP", {set("mini-ascii", 1)}});
     Result r = run({"--charset-dir", d.path(), "--list"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "charset directory: " + d.path() + "\n"
-                     "name    decode     encode      code sets\n"
-                     "mini-a  destSAME   constSAME   mini-ascii\n"
-                     "mini-b  destUTF-8  constUTF-8  mini-ascii mini-wide\n"
-                     "aliases: SJIS=shift_jis Shift-JIS=shift_jis CP932=windows31j MS932=windows31j "
-                     "Windows-31J=windows31j EUCJP=euc-jp UJIS=euc-jp UTF8=utf-8 UTF-16LE=utf-16(le) "
-                     "UTF-16BE=utf-16(be) UTF-32=iso-10646-ucs-4 UTF-32LE=iso-10646-ucs-4(le) "
-                     "UTF-32BE=iso-10646-ucs-4(be) UCS-2=iso-10646-ucs-2 UCS-4=iso-10646-ucs-4 JIS=iso-2022-jp "
-                     "ISO-2022-JP-3=iso-2022-jp-2004\n");
+    EXPECT_EQ(r.out, "euc-jp EUC_JP eucJP UJIS csEUCPkdFmtJapanese Extended_UNIX_Code_Packed_Format_for_Japanese\n"
+                     "mini-a\nmini-ag\nmini-b\nmini-ha\n");
     EXPECT_EQ(r.err, "");
+
+    Result v = run({"--charset-dir", d.path(), "-l", "-v"});
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(v.out, "charset directory: " + d.path() + "\n"
+                     "name     decode      encode       code sets\n"
+                     "euc-jp   destEUC-JP  constEUC-JP  mini-ascii\n"
+                     "mini-a   destSAME    constSAME    mini-ascii\n"
+                     "mini-ag  destSAME    constSAME    mini-ascii\n"
+                     "mini-b   destUTF-8   constUTF-8   mini-ascii mini-wide\n"
+                     "mini-ha  destSAME    constSAME    mini-ascii\n"
+                     "warning: mini-ag and mini-ha have the same identifier 6597; both names find one charset\n");
 
     Result near = run({"--charset-dir", d.path(), "-f", "mini", "-t", "mini-a"});
     EXPECT_EQ(near.status, 1);
     EXPECT_EQ(near.err, "cconv: unknown source charset \"mini\" (cconv --list shows them)\n"
-                        "cconv: did you mean: mini-a, mini-b?\n");
+                        "cconv: did you mean: mini-a, mini-ag, mini-b, mini-ha?\n");
 
     Result empty = run({"--charset-dir", d.file("nothing"), "--list"});
     EXPECT_EQ(empty.status, 1);
@@ -469,6 +479,17 @@ TEST_F(Cconv, ListCharsets) {
     EXPECT_EQ(none.err, "cconv: no charsets were loaded from " + d.file("nothing") +
                             "; cannot convert to or from \"utf-8\"\n");
     EXPECT_EQ(run({"--list", "x"}).status, 2);
+}
+
+// The shipped directory: every charset on a line of its own, the names of the table with it.
+TEST_F(Cconv, ListShipped) {
+    Result r = run({"-l"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nshift_jis SJIS Shift-JIS MS_Kanji csShiftJIS\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nwindows31j CP932 Windows-31J MS932 csWindows31J\n"), std::string::npos) << r.out;
+    Result v = run({"-l", "-v"});
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(v.out.find("warning"), std::string::npos) << "shipped names collide: " << v.out;
 }
 
 }  // namespace

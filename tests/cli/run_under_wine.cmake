@@ -17,3 +17,8 @@ file(GLOB left ${WORK}/.*)
 if(left)
   message(FATAL_ERROR "temporary files left behind: ${left}")
 endif()
+# The listing runs inside cconv.exe itself.
+execute_process(COMMAND ${RUNNER} ${CCONV} -l RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "windows31j CP932 ")
+  message(FATAL_ERROR "cconv.exe -l exited with ${rc}: ${out}${err}")
+endif()
