@@ -131,8 +131,11 @@ TEST_F(CconvIoFaults, UnreadableInputIsNamed) {
     }
 }
 
-// -o replaces its target only when everything went well: after a failure
-// the old target is there unchanged (or there is none), and no temporary.
+// -o replaces its target only when the conversion went through: after a
+// failed write or a conversion error the old target is there unchanged (or
+// there is none), and no temporary. An input that cannot be opened among
+// several is skipped, as iconv skips it: the target then holds the whole
+// conversion of the others, never a part of it.
 TEST_F(CconvIoFaults, OutputFileIsNeverLeftPartial) {
     struct Case {
         const char *what;
@@ -142,7 +145,6 @@ TEST_F(CconvIoFaults, OutputFileIsNeverLeftPartial) {
     const std::string target = dir.file("out.txt");
     const std::vector<Case> cases = {
         {"a write fails (file size limit)", {"-f", "sjis", "-t", "utf-8", "-o", target, dir.file("big.txt")}, 4096},
-        {"an input is missing", {"-f", "sjis", "-t", "utf-8", "-o", target, dir.file("big.txt"), dir.file("gone")}, -1},
         {"the input is invalid", {"-f", "utf-8", "-t", "sjis", "-o", target, dir.file("big.txt")}, -1},
     };
     for (const Case &c : cases) {
@@ -157,11 +159,23 @@ TEST_F(CconvIoFaults, OutputFileIsNeverLeftPartial) {
             Outcome r = run(s);
             EXPECT_EQ(r.status, 1) << r.err;
             EXPECT_FALSE(r.err.empty());
-            if (existing) EXPECT_EQ(fixture::readBytes(target), "old");
+            if (existing) EXPECT_TRUE(fixture::readBytes(target) == "old");
             else EXPECT_FALSE(fixture::fileExists(target));
             EXPECT_EQ(leftovers("out.txt"), std::vector<std::string>{}) << "a temporary stayed";
         }
     }
+
+    Spawn whole;
+    whole.args = {"-f", "sjis", "-t", "utf-8", "-o", dir.file("whole.txt"), dir.file("big.txt")};
+    whole.out = "/dev/null";
+    ASSERT_EQ(run(whole).status, 0);
+    Spawn missing = whole;
+    missing.args = {"-f", "sjis", "-t", "utf-8", "-o", target, dir.file("big.txt"), dir.file("gone")};
+    Outcome r = run(missing);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("gone")), std::string::npos) << r.err;
+    EXPECT_TRUE(fixture::readBytes(target) == fixture::readBytes(dir.file("whole.txt")));
+    EXPECT_EQ(leftovers("out.txt").size(), 1u) << "only whole.txt beside it";
 }
 
 }  // namespace
