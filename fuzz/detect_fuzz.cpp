@@ -27,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::check(check.position == int32_t(bytes.empty() ? 0 : skip % (bytes.size() + 1)), "position not given back");
     fuzz::check(check.size == int32_t(bytes.size()), "size not given back");
     fuzz::check(std::memchr(check.encodingName, 0, sizeof check.encodingName) != nullptr, "name without its end");
+    // A declaration may itself say encoding="unknown": then the call names it (1).
     const bool unknown = std::strcmp(check.encodingName, "unknown") == 0;
-    fuzz::check(named == (unknown ? 0 : 1), "result and name disagree");
-    fuzz::check(unknown == (check.resultCode == CCONV_RESULT_UNKNOWN), "result code and name disagree");
-    fuzz::check(check.resultCode == 0 || check.resultCode == 1 || check.resultCode == 4098, "result code");
+    fuzz::check(named == 0 || named == 1, "result");
+    if (named == 0) fuzz::check(unknown && check.resultCode == CCONV_RESULT_UNKNOWN, "nothing named but a name");
+    else fuzz::check(check.resultCode == 1 || check.resultCode == 4098, "a name without its result code");
     fuzz::check(check.newlineKind >= 0 && check.newlineKind <= 5, "newline kind");
     fuzz::check((check.bigEndian | check.declFound | check.markFound) <= 1 && check.bigEndian >= 0 &&
                     check.declFound >= 0 && check.markFound >= 0,
