@@ -1,14 +1,31 @@
 // Conversion throughput of the library against glibc iconv and ICU on the
-// same text in the same run; the closing lines give the ratios.
+// same text in the same run; the closing lines give MB/s and the ratios.
+//
+//   zav_bench                                   built-in mixed text, four pairs
+//   zav_bench --input F --from A --to B [--pieces N]
+//                                               one file, whole (N = 0) or in N-byte pieces
+//   zav_bench --cconv PATH --input F --from A --to B [--runs N]
+//                                               the cconv program against the iconv program
+//
+// Names are the library's (shift_jis, windows31j, euc-jp, iso-2022-jp, utf-8,
+// utf-16le, utf-16be); the peers get their own names for the same charsets.
+// Google Benchmark's own flags (--benchmark_min_time=...) pass through.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <sys/wait.h>
 #include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +34,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A charset by the library's name, with the names glibc and ICU know it by.
+struct Names {
+    std::string zav;      // charset name for the library
+    bool bigEndian;       // byte order of 16-bit units
+    std::string iconv;
+    std::string icu;
+};
+
+bool namesOf(const std::string &name, Names *n) {
+    static const std::map<std::string, Names> known = {
+        {"shift_jis", {"shift_jis", true, "SHIFT_JIS", "Shift_JIS"}},
+        {"windows31j", {"windows31j", true, "CP932", "windows-31j"}},
+        {"euc-jp", {"euc-jp", true, "EUC-JP", "EUC-JP"}},
+        {"iso-2022-jp", {"iso-2022-jp", true, "ISO-2022-JP", "ISO-2022-JP"}},
+        {"utf-8", {"utf-8", true, "UTF-8", "UTF-8"}},
+        {"utf-16le", {"utf-16", false, "UTF-16LE", "UTF-16LE"}},
+        {"utf-16be", {"utf-16", true, "UTF-16BE", "UTF-16BE"}},
+    };
+    auto it = known.find(name);
+    if (it == known.end()) return false;
+    *n = it->second;
+    return true;
+}
 
 // A mixed Japanese text: kana, kanji, ASCII and line ends, about 1 MB as UTF-8.
 std::string japaneseUtf8() {
@@ -43,17 +84,6 @@ std::string viaIconv(const std::string &in, const char *from, const char *to) {
     return out;
 }
 
-struct Text {
-    std::string utf8 = japaneseUtf8();
-    std::string sjis = viaIconv(utf8, "UTF-8", "CP932");
-    std::string eucjp = viaIconv(utf8, "UTF-8", "EUC-JP");
-};
-
-const Text &text() {
-    static Text t;
-    return t;
-}
-
 // The shipped charset directory, copied so that caches are written outside the tree.
 void useShippedCharsets() {
     static bool done = false;
@@ -67,115 +97,302 @@ void useShippedCharsets() {
     ZAV_setCharsetPath(path.c_str());
 }
 
-std::size_t zavConvert(const std::string &in, const char *from, const char *to, std::vector<unsigned char> &out) {
+// What one timed call converts: the input, in pieces of `piece` bytes (0 =
+// whole), each piece's output into one buffer that the host empties.
+struct Job {
+    std::string input;
+    Names from, to;
+    std::size_t piece = 0;
+};
+
+std::size_t pieceAt(const Job &job, std::size_t pos) {
+    const std::size_t left = job.input.size() - pos;
+    return job.piece == 0 ? left : std::min(job.piece, left);
+}
+
+std::size_t outputRoom(const Job &job) { return (job.piece ? job.piece : job.input.size()) * 4 + 64; }
+
+std::size_t zavConvert(const Job &job, std::vector<unsigned char> &out) {
     CconvContext ctx{};
     ConvertOptions opts{};
-    opts.dstBigEndian = 1;
-    SourceOptions src{1, 0, 0};
-    cconvInitConvert(&ctx, &opts, to);
-    cconvChgCharset(&ctx, &src, from);
-    ctx.input = reinterpret_cast<const unsigned char *>(in.data());
-    ctx.inputSize = int32_t(in.size());
+    opts.dstBigEndian = job.to.bigEndian;
+    opts.substitute = 1;
+    SourceOptions src{job.from.bigEndian, 0, 1};
+    cconvInitConvert(&ctx, &opts, job.to.zav.c_str());
+    cconvChgCharset(&ctx, &src, job.from.zav.c_str());
+    const auto *data = reinterpret_cast<const unsigned char *>(job.input.data());
+    std::size_t pos = 0, total = 0;
     ctx.output = out.data();
-    ctx.outputSize = int32_t(out.size());
-    cconvConvert(&ctx);
+    ctx.outputSize = std::int32_t(out.size());
+    while (pos < job.input.size()) {
+        const std::size_t n = pieceAt(job, pos);
+        ctx.input = data + pos;
+        ctx.inputPos = 0;
+        ctx.inputSize = std::int32_t(n);
+        ctx.outputPos = 0;
+        for (;;) {
+            const int status = cconvConvert(&ctx);
+            if (status == CCONV_OUTPUT_FULL) {
+                total += std::size_t(ctx.outputPos);
+                ctx.outputPos = 0;
+                continue;
+            }
+            if (status == CCONV_UNMAPPABLE || status == CCONV_INVALID_INPUT) continue;
+            break;
+        }
+        total += std::size_t(ctx.outputPos);
+        // A character cut by the piece's end starts the next piece.
+        const std::size_t used = std::size_t(ctx.inputPos);
+        pos += used ? used : n;
+    }
+    ctx.outputPos = 0;
     cconvTermConvert(&ctx);
-    return std::size_t(ctx.outputPos);
+    return total + std::size_t(ctx.outputPos);
 }
 
-void runZav(benchmark::State &state, const std::string &in, const char *from, const char *to) {
-    useShippedCharsets();
-    std::vector<unsigned char> out(in.size() * 4 + 16);
-    zavConvert(in, from, to, out);  // rules and tables load once, outside the timing
-    for (auto _ : state) benchmark::DoNotOptimize(zavConvert(in, from, to, out));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
-}
-
-void runIconv(benchmark::State &state, const std::string &in, const char *from, const char *to) {
-    std::vector<char> out(in.size() * 4 + 16);
-    iconv_t cd = iconv_open(to, from);
-    for (auto _ : state) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char *ip = const_cast<char *>(in.data());
-        size_t il = in.size();
+std::size_t iconvConvert(const Job &job, iconv_t cd, std::vector<char> &out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::size_t pos = 0, total = 0;
+    while (pos < job.input.size()) {
+        const std::size_t n = pieceAt(job, pos);
+        char *ip = const_cast<char *>(job.input.data()) + pos;
+        size_t il = n;
         char *op = out.data();
         size_t ol = out.size();
-        benchmark::DoNotOptimize(iconv(cd, &ip, &il, &op, &ol));
+        // Characters the destination lacks are skipped one input character at a time.
+        while (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) && errno == EILSEQ && il > 0) ++ip, --il;
+        total += out.size() - ol;
+        const std::size_t used = n - il;
+        pos += used ? used : n;
     }
-    iconv_close(cd);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    return total;
 }
 
-void runIcu(benchmark::State &state, const std::string &in, const char *from, const char *to) {
-    std::vector<char> out(in.size() * 4 + 16);
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter *src = ucnv_open(from, &err);
-    UConverter *dst = ucnv_open(to, &err);
-    for (auto _ : state) {
-        err = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(ucnv_convert(to, from, out.data(), int32_t(out.size()), in.data(),
-                                              int32_t(in.size()), &err));
+std::size_t icuConvert(const Job &job, UConverter *src, UConverter *dst, std::vector<char> &out) {
+    ucnv_reset(src);
+    ucnv_reset(dst);
+    UChar pivot[4096];
+    UChar *pivotSource = pivot, *pivotTarget = pivot;
+    std::size_t pos = 0, total = 0;
+    bool first = true;
+    while (pos < job.input.size()) {
+        const std::size_t n = pieceAt(job, pos);
+        const char *source = job.input.data() + pos;
+        char *target = out.data();
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_convertEx(dst, src, &target, out.data() + out.size(), &source, source + n, pivot, &pivotSource,
+                       &pivotTarget, pivot + 4096, first, pos + n == job.input.size(), &err);
+        first = false;
+        total += std::size_t(target - out.data());
+        pos += n;
     }
+    return total;
+}
+
+// ICU's direct UTF-8 <-> UTF-16 calls, per piece cut at a character boundary.
+std::size_t icuDirect(const Job &job, std::vector<UChar> &u16, std::vector<char> &u8) {
+    const bool toUtf16 = job.from.zav == "utf-8";
+    std::size_t pos = 0, total = 0;
+    while (pos < job.input.size()) {
+        std::size_t n = pieceAt(job, pos);
+        if (pos + n < job.input.size()) {
+            if (toUtf16) {
+                while (n > 1 && (static_cast<unsigned char>(job.input[pos + n]) & 0xC0) == 0x80) --n;
+            } else {
+                n &= ~std::size_t(1);
+                const auto unit = static_cast<unsigned char>(job.input[pos + n - 1]);
+                if (unit >= 0xD8 && unit <= 0xDB) n -= 2;  // a high surrogate waits for its partner
+            }
+        }
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t len = 0;
+        if (toUtf16) {
+            u_strFromUTF8WithSub(u16.data(), int32_t(u16.size()), &len, job.input.data() + pos, int32_t(n), 0xFFFD,
+                                 nullptr, &err);
+            total += std::size_t(len) * 2;
+        } else {
+            u_strToUTF8WithSub(u8.data(), int32_t(u8.size()), &len,
+                               reinterpret_cast<const UChar *>(job.input.data() + pos), int32_t(n / 2), 0xFFFD,
+                               nullptr, &err);
+            total += std::size_t(len);
+        }
+        pos += n;
+    }
+    return total;
+}
+
+void runZav(benchmark::State &state, const Job *job) {
+    useShippedCharsets();
+    std::vector<unsigned char> out(outputRoom(*job));
+    zavConvert(*job, out);  // rules and tables load once, outside the timing
+    for (auto _ : state) benchmark::DoNotOptimize(zavConvert(*job, out));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(job->input.size()));
+}
+
+void runIconv(benchmark::State &state, const Job *job) {
+    std::vector<char> out(outputRoom(*job));
+    iconv_t cd = iconv_open(job->to.iconv.c_str(), job->from.iconv.c_str());
+    if (cd == iconv_t(-1)) return state.SkipWithError("iconv cannot convert this pair");
+    for (auto _ : state) benchmark::DoNotOptimize(iconvConvert(*job, cd, out));
+    iconv_close(cd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(job->input.size()));
+}
+
+void runIcu(benchmark::State &state, const Job *job) {
+    std::vector<char> out(outputRoom(*job));
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *src = ucnv_open(job->from.icu.c_str(), &err);
+    UConverter *dst = ucnv_open(job->to.icu.c_str(), &err);
+    if (U_FAILURE(err)) return state.SkipWithError("ICU cannot convert this pair");
+    for (auto _ : state) benchmark::DoNotOptimize(icuConvert(*job, src, dst, out));
     ucnv_close(src);
     ucnv_close(dst);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(job->input.size()));
 }
 
-void BM_Utf8ToUtf16_Zav(benchmark::State &s) { runZav(s, text().utf8, "utf-8", "utf-16"); }
-void BM_Utf8ToUtf16_Iconv(benchmark::State &s) { runIconv(s, text().utf8, "UTF-8", "UTF-16BE"); }
-void BM_Utf8ToUtf16_Icu(benchmark::State &s) { runIcu(s, text().utf8, "UTF-8", "UTF-16BE"); }
-void BM_SjisToUtf8_Zav(benchmark::State &s) { runZav(s, text().sjis, "windows31j", "utf-8"); }
-void BM_SjisToUtf8_Iconv(benchmark::State &s) { runIconv(s, text().sjis, "CP932", "UTF-8"); }
-void BM_SjisToUtf8_Icu(benchmark::State &s) { runIcu(s, text().sjis, "windows-31j", "UTF-8"); }
-void BM_Utf8ToSjis_Zav(benchmark::State &s) { runZav(s, text().utf8, "utf-8", "windows31j"); }
-void BM_Utf8ToSjis_Iconv(benchmark::State &s) { runIconv(s, text().utf8, "UTF-8", "CP932"); }
-void BM_Utf8ToSjis_Icu(benchmark::State &s) { runIcu(s, text().utf8, "UTF-8", "windows-31j"); }
-void BM_EucJpToUtf8_Zav(benchmark::State &s) { runZav(s, text().eucjp, "euc-jp", "utf-8"); }
-void BM_EucJpToUtf8_Iconv(benchmark::State &s) { runIconv(s, text().eucjp, "EUC-JP", "UTF-8"); }
-void BM_EucJpToUtf8_Icu(benchmark::State &s) { runIcu(s, text().eucjp, "EUC-JP", "UTF-8"); }
+void runIcuDirect(benchmark::State &state, const Job *job) {
+    std::vector<UChar> u16(outputRoom(*job));
+    std::vector<char> u8(outputRoom(*job));
+    for (auto _ : state) benchmark::DoNotOptimize(icuDirect(*job, u16, u8));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(job->input.size()));
+}
 
-BENCHMARK(BM_Utf8ToUtf16_Zav);
-BENCHMARK(BM_Utf8ToUtf16_Iconv);
-BENCHMARK(BM_Utf8ToUtf16_Icu);
-BENCHMARK(BM_SjisToUtf8_Zav);
-BENCHMARK(BM_SjisToUtf8_Iconv);
-BENCHMARK(BM_SjisToUtf8_Icu);
-BENCHMARK(BM_Utf8ToSjis_Zav);
-BENCHMARK(BM_Utf8ToSjis_Iconv);
-BENCHMARK(BM_Utf8ToSjis_Icu);
-BENCHMARK(BM_EucJpToUtf8_Zav);
-BENCHMARK(BM_EucJpToUtf8_Iconv);
-BENCHMARK(BM_EucJpToUtf8_Icu);
+bool isUtf8Utf16(const Job &job) {
+    return (job.from.zav == "utf-8" && job.to.zav == "utf-16" && !job.to.bigEndian) ||
+           (job.from.zav == "utf-16" && !job.from.bigEndian && job.to.zav == "utf-8");
+}
 
-// Keeps each run's time per iteration so the ratios come from this run.
+// Registers the library and its peers on one job under one stem.
+void registerJob(const std::string &stem, const Job *job) {
+    benchmark::RegisterBenchmark((stem + "_Zav").c_str(), runZav, job);
+    benchmark::RegisterBenchmark((stem + "_Iconv").c_str(), runIconv, job);
+    benchmark::RegisterBenchmark((stem + "_Icu").c_str(), runIcu, job);
+    if (isUtf8Utf16(*job)) benchmark::RegisterBenchmark((stem + "_IcuDirect").c_str(), runIcuDirect, job);
+}
+
+// Keeps each run's speed so that the closing lines compare within this run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run &r : runs) {
+            auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end() && !r.error_occurred) speed_[r.benchmark_name()] = it->second.value / 1e6;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
-        for (const auto &[name, t] : times_) {
+        std::printf("\n%-28s %10s %10s %10s %10s %8s\n", "pair", "library", "iconv", "ICU", "ICU-direct",
+                    "ratio");
+        for (const auto &[name, zav] : speed_) {
             auto cut = name.rfind("_Zav");
             if (cut == std::string::npos) continue;
-            std::string stem = name.substr(0, cut);
-            for (const char *peer : {"_Iconv", "_Icu"}) {
-                auto it = times_.find(stem + peer);
-                if (it != times_.end() && t > 0)
-                    std::printf("ratio %s: library is %.2fx the speed of %s\n", stem.c_str(),
-                                it->second / t, peer + 1);
-            }
+            const std::string stem = name.substr(0, cut);
+            auto peer = [&](const char *suffix) {
+                auto it = speed_.find(stem + suffix);
+                return it == speed_.end() ? 0.0 : it->second;
+            };
+            const double iconv = peer("_Iconv"), icu = peer("_Icu"), direct = peer("_IcuDirect");
+            const double best = std::max({iconv, icu, direct});
+            std::printf("%-28s %10.0f %10.0f %10.0f %10s %7.2fx\n", stem.c_str(), zav, iconv, icu,
+                        direct > 0 ? std::to_string(int(direct)).c_str() : "-", best > 0 ? zav / best : 0.0);
         }
+        std::printf("(MB/s of input; ratio: the library against the fastest peer)\n");
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> speed_;
 };
+
+std::string readFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Wall time of one program run with its output thrown away.
+double timeProgram(const std::vector<std::string> &argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? seconds : -1;
+}
+
+int programMode(const std::string &cconv, const std::string &input, const Names &from, const Names &to, int runs) {
+    const double size = double(fs::file_size(input)) / 1e6;
+    const std::vector<std::string> ours = {cconv, "-f", from.iconv, "-t", to.iconv, "--subst", input};
+    const std::vector<std::string> theirs = {"iconv", "-c", "-f", from.iconv, "-t", to.iconv, input};
+    double best[2] = {1e9, 1e9};
+    for (int i = 0; i < runs; ++i) {
+        const double a = timeProgram(ours), b = timeProgram(theirs);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "a program failed\n");
+            return 1;
+        }
+        best[0] = std::min(best[0], a);
+        best[1] = std::min(best[1], b);
+    }
+    std::printf("%s -> %s, %.1f MB, best of %d runs\n", from.zav.c_str(), to.iconv.c_str(), size, runs);
+    std::printf("cconv  %8.3f s %8.0f MB/s\niconv  %8.3f s %8.0f MB/s\nratio  %7.2fx\n", best[0], size / best[0],
+                best[1], size / best[1], best[1] / best[0]);
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
+    std::string input, from, to, cconv;
+    std::size_t pieces = 0;
+    int runs = 5;
+    std::vector<char *> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--input") input = value();
+        else if (a == "--from") from = value();
+        else if (a == "--to") to = value();
+        else if (a == "--pieces") pieces = std::strtoull(value().c_str(), nullptr, 10);
+        else if (a == "--cconv") cconv = value();
+        else if (a == "--runs") runs = std::atoi(value().c_str());
+        else rest.push_back(argv[i]);
+    }
+    Names fromNames{}, toNames{};
+    if (!input.empty() && (!namesOf(from, &fromNames) || !namesOf(to, &toNames))) {
+        std::fprintf(stderr, "--from and --to: shift_jis, windows31j, euc-jp, iso-2022-jp, utf-8, utf-16le, utf-16be\n");
+        return 2;
+    }
+    if (!cconv.empty()) return programMode(cconv, input, fromNames, toNames, runs);
+
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    static std::vector<Job> jobs;
+    jobs.reserve(8);
+    if (!input.empty()) {
+        jobs.push_back({readFile(input), fromNames, toNames, pieces});
+        registerJob(from + "->" + to + (pieces ? "/" + std::to_string(pieces) : ""), &jobs.back());
+    } else {
+        const std::string utf8 = japaneseUtf8();
+        Names u8{}, u16{}, w31j{}, euc{};
+        namesOf("utf-8", &u8), namesOf("utf-16le", &u16), namesOf("windows31j", &w31j), namesOf("euc-jp", &euc);
+        jobs.push_back({utf8, u8, u16, 0});
+        registerJob("Utf8ToUtf16", &jobs.back());
+        jobs.push_back({viaIconv(utf8, "UTF-8", "CP932"), w31j, u8, 0});
+        registerJob("SjisToUtf8", &jobs.back());
+        jobs.push_back({utf8, u8, w31j, 0});
+        registerJob("Utf8ToSjis", &jobs.back());
+        jobs.push_back({viaIconv(utf8, "UTF-8", "EUC-JP"), euc, u8, 0});
+        registerJob("EucJpToUtf8", &jobs.back());
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -1,6 +1,7 @@
 // Attach and detach, and the exported calls of the charset directory and the
 // rule scan.
 #include "LunZAV43.h"
+#include "bulk/bulk.h"
 #include "charset/rules.h"
 #include "charset/store.h"
 #include "frame/frame.h"
@@ -15,7 +16,10 @@ int ruleKnown(const char *name) { return codecEntryOf(name) != nullptr; }
 int libraryAttach() {
     rulesSetRuleCheck(ruleKnown);
     RuleStore &store = ruleStore();
-    if (store.attachCount == 0 && !ruleStoreOpen()) return 0;
+    if (store.attachCount == 0) {
+        if (!ruleStoreOpen()) return 0;
+        bulkAttach();
+    }
     ++store.attachCount;
     return 1;
 }
@@ -23,7 +27,10 @@ int libraryAttach() {
 void libraryDetach() {
     RuleStore &store = ruleStore();
     if (store.attachCount <= 0) return;
-    if (--store.attachCount == 0) ruleStoreClose();
+    if (--store.attachCount == 0) {
+        bulkForget();  // its tables point into the charsets
+        ruleStoreClose();
+    }
 }
 
 extern "C" CCONV_EXPORT int CCONV_CALL ZAV_setCharsetPath(const char *path) { return setCharsetDirectory(path); }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LunZAV43.h"
+#include "bulk/bulk.h"
 #include "charset/rules.h"
 #include "charset/store.h"
 #include "codec/codec.h"
@@ -178,6 +179,9 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx) {
     for (;;) {
         if (ctx->status == CCONV_WRITTEN || ctx->status == CCONV_NEED_INPUT) {
             if (ctx->inputPos >= ctx->inputSize) return ctx->status = CCONV_DONE;
+            // A run of plain characters through the flat tables; it hands its
+            // last character to the rules below.
+            if (ctx->status == CCONV_WRITTEN) bulkRun(ctx, finalPiece);
             // A 12 gives rawValue back the character before it, so a CR LF split
             // across pieces folds to one line end whatever status the next call
             // starts with (12, or 31 for the final piece).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LunZAV43.h"
+#include "charset_list.h"
 #include "fuzz_support.h"
 #include "shipped_charsets.h"
 
@@ -157,8 +158,7 @@ Result convert(const std::string &in, const Setup &setup, std::uint32_t pieceSee
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    static std::string path = fuzz::shippedCopy("convert");
-    ZAV_setCharsetPath(path.c_str());
+    useShippedCharsetsCopy("convert");
     return 0;
 }
 

@@ -7,10 +7,10 @@
 
 #include "LunZAV43.h"
 #include "fuzz_support.h"
+#include "shipped_charsets.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    static std::string path = fuzz::shippedCopy("detect");
-    ZAV_setCharsetPath(path.c_str());
+    useShippedCharsetsCopy("detect");
     return 0;
 }
 

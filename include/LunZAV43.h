@@ -188,6 +188,10 @@ CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const ConvertOpt
 CCONV_EXPORT int CCONV_CALL cconvTermConvert(CconvContext *ctx);
 CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptions *opts,
                                             const char *srcName);
+/* Runs of plain characters go through flat tables derived from the charsets;
+ * the result is the same as with the per-character rules alone, record and
+ * output. The environment variable LUNZAV43_BULK=0, read once when the
+ * library is loaded, turns that path off (LUNZAV43_BULK=scalar: no SIMD). */
 CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx);
 CCONV_EXPORT int CCONV_CALL cconvChkEncode(CconvCheck *check);
 

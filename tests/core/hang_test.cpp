@@ -17,7 +17,7 @@
 #include "core/messages.h"
 #include "codec/codec.h"
 #include "fixture.h"
-#include "shipped_charsets.h"
+#include "charset_list.h"
 #include "frame/frame.h"
 #include "frame/registry.h"
 

@@ -12,7 +12,7 @@
 
 #include "base2_env.h"
 #include "guarded.h"
-#include "shipped_charsets.h"
+#include "charset_list.h"
 
 namespace {
 

@@ -1,0 +1,101 @@
+// The flat tables of one pair of charsets: every plain character form of the
+// source and the bytes it becomes in the destination.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "LunZAV43.h"
+#include "charset/model.h"
+#include "codec/codec.h"
+
+// The byte syntax of the source, which the kernels parse themselves.
+// ISO-2022-JP is a byte form per designation: one-byte characters, or the
+// two-byte characters of the designated set and the few single bytes it keeps.
+enum class SourceForm : std::uint8_t { kNone, kShiftJis, kEuc, kIso2022, kUtf8, kUtf16 };
+
+// One character's output, packed: up to three bytes in output order in the
+// low 24 bits, their count in bits 24-26 and the units the engine counts for
+// them in bits 28-30. 0: not plain.
+constexpr std::uint32_t kPackedLead = 0x80000000u;  // one-byte table: a two-byte form begins here
+constexpr std::uint32_t kPackedPairBase = 0x08000000u;  // Unicode forms: a mark after it may join it
+inline unsigned packedLength(std::uint32_t e) { return (e >> 24) & 7; }
+inline unsigned packedUnits(std::uint32_t e) { return (e >> 28) & 7; }
+inline std::uint32_t pack(const unsigned char *bytes, unsigned n, unsigned units) {
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v |= std::uint32_t(bytes[i]) << (8 * i);
+    return v | (n << 24) | (units << 28);
+}
+
+// How ASCII looks in both forms where it passes unchanged, for whole-block runs.
+enum class AsciiOut : std::uint8_t { kNone, kByte, kUnitLe, kUnitBe };
+struct AsciiPass {
+    AsciiOut out;
+    bool controls;             // 09, 0A and 0D pass as well as 20-7E
+    unsigned char except[4];   // values of 20-7E that do not pass; 0x80 marks a free slot
+};
+
+// What selects a plan: the charsets, their rules, and the options that change
+// what a plain character becomes.
+struct PlanKey {
+    const Charset *src;
+    const Charset *dst;
+    const CodecEntry *decodeRule;
+    const CodecEntry *encodeRule;
+    bool srcBigEndian;
+    bool dstBigEndian;
+    bool foldNewlines;
+    std::int32_t referenceMode;
+    // The state a plan holds for: the ISO-2022-JP designations, else 0.
+    std::int32_t inputDesignation;
+    std::int32_t outputDesignation;
+    std::int32_t outputState;
+    bool finalPiece;  // the decoders are called with status 31
+};
+
+struct Plan;
+
+// A designation the destination may change to before a character, with the
+// escape sequence the encoder writes for it, or (ISO-2022-JP sources) one
+// that an escape sequence in the input leads to: a kernel can make the
+// change itself.
+struct Switch {
+    std::int32_t designation;
+    std::int32_t state;
+    unsigned char escape[8];
+    unsigned size;
+    mutable std::atomic<const Plan *> plan;  // the plan for that designation, once known
+};
+
+struct Plan {
+    PlanKey key;
+    SourceForm form;
+    // Byte forms: one-byte characters, or kPackedLead before a two-byte form.
+    std::uint32_t single[256];
+    // Byte forms: two-byte characters by (first << 8) | second. Unicode forms:
+    // BMP characters by code point.
+    std::uint32_t *wide;
+    AsciiPass ascii;
+    // Unicode forms to a designating encoder: per BMP code point, 1 + the
+    // switch that makes it plain, or 0.
+    std::uint8_t *switchTo;
+    Switch switches[4];
+    unsigned switchCount;
+    bool statefulEncoder;  // the key holds the destination's designation
+    // Unicode forms: every character from U+0800 up (but the surrogates)
+    // passes unchanged to UTF-16 (utf16Out, in the order given) or UTF-8.
+    bool utf16Out;
+    bool utf16OutBigEndian;
+    bool utf8Out;
+    Plan *next;
+};
+
+// The raw value the engine records for the plain character at p.
+std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p);
+
+// The plan for the record's pair, built on first use; null when it cannot be had.
+// statefulEncoder: the encode rule keeps a designation, which the plan then holds for.
+const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder, bool finalPiece);
+void plansForget();
+// Finds the plans that the current plan's switches lead to.
+void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece);

@@ -1,0 +1,121 @@
+// What a kernel works on, and what every kernel shares: where characters may
+// start, the last two characters it converted, and storing a packed output.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "bulk/plan.h"
+
+// Room kept free at the end of the input and of the output: a character is
+// only taken when its bytes, a look at the next character and a whole-word
+// store all fit, and the engine keeps the ends, where its own rules about
+// room and incomplete characters apply.
+constexpr std::size_t kInputSlack = 8;
+constexpr std::size_t kOutputSlack = 8;
+
+struct RunState {
+    const unsigned char *in;
+    std::size_t pos;  // next input byte
+    std::size_t end;  // a character may start before this
+    unsigned char *out;
+    std::size_t opos;  // next output byte
+    std::size_t oend;  // a character may be written from before this
+    std::uint32_t chars = 0;
+    std::uint32_t units = 0;
+    // The last character converted, which is handed back to the engine, and
+    // the input position of the one before it, whose raw value stays recorded.
+    std::size_t lastIn = 0;
+    std::size_t lastOut = 0;
+    unsigned lastUnits = 0;
+    std::size_t prevIn = 0;
+    // The plan in force (it changes with the destination's designation), and
+    // the one in force before the last character.
+    const Plan *plan = nullptr;
+    const Plan *lastPlan = nullptr;
+    // Kernels that read escape sequences keep the raw value themselves.
+    bool rawKnown = false;
+    std::uint32_t prevRaw = 0;
+};
+
+// Writes the character's bytes; up to four bytes are stored, the slack has room.
+inline void storePacked(unsigned char *out, std::uint32_t e) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &e, 4);
+    } else {
+        out[0] = static_cast<unsigned char>(e);
+        out[1] = static_cast<unsigned char>(e >> 8);
+        out[2] = static_cast<unsigned char>(e >> 16);
+    }
+}
+
+// The state of a run in locals: stores through the output bytes may alias
+// anything in memory, so a kernel keeps its positions where no store reaches.
+struct Cursor {
+    const unsigned char *in;
+    unsigned char *out;
+    std::size_t pos, end, opos, oend, lastIn, lastOut, prevIn;
+    unsigned lastUnits;
+    std::uint32_t chars, units;
+    const Plan *plan, *lastPlan;
+
+    explicit Cursor(const RunState &r)
+        : in(r.in), out(r.out), pos(r.pos), end(r.end), opos(r.opos), oend(r.oend), lastIn(r.lastIn),
+          lastOut(r.lastOut), prevIn(r.prevIn), lastUnits(r.lastUnits), chars(r.chars), units(r.units),
+          plan(r.plan), lastPlan(r.lastPlan) {}
+    void save(RunState &r) const {
+        r.pos = pos, r.opos = opos, r.lastIn = lastIn, r.lastOut = lastOut, r.prevIn = prevIn;
+        r.lastUnits = lastUnits, r.chars = chars, r.units = units, r.plan = plan, r.lastPlan = lastPlan;
+    }
+    bool more() const { return pos < end && opos <= oend; }
+    // One character of n input bytes and packed output e converted here.
+    void take(std::size_t n, std::uint32_t e) {
+        storePacked(out + opos, e);
+        prevIn = lastIn;
+        lastIn = pos;
+        lastOut = opos;
+        lastPlan = plan;
+        lastUnits = packedUnits(e);
+        pos += n;
+        opos += packedLength(e);
+        chars += 1;
+        units += packedUnits(e);
+    }
+    // One character that needs the designation of `next` first: its escape
+    // sequence, then the character as `next` writes it.
+    void takeSwitched(std::size_t n, std::uint32_t e, const Switch &s, const Plan *next) {
+        prevIn = lastIn;
+        lastIn = pos;
+        lastOut = opos;
+        lastPlan = plan;
+        lastUnits = packedUnits(e);
+        std::memcpy(out + opos, s.escape, s.size);
+        opos += s.size;
+        storePacked(out + opos, e);
+        pos += n;
+        opos += packedLength(e);
+        chars += 1;
+        units += packedUnits(e);
+        plan = next;
+    }
+    // A block of count characters of inUnit bytes each, written outUnit bytes each, one unit each.
+    void tookRun(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
+        prevIn = count >= 2 ? pos + (count - 2) * inUnit : lastIn;
+        lastIn = pos + (count - 1) * inUnit;
+        lastOut = opos + (count - 1) * outUnit;
+        lastUnits = 1;
+        lastPlan = plan;
+        pos += count * inUnit;
+        opos += count * outUnit;
+        chars += std::uint32_t(count);
+        units += std::uint32_t(count);
+    }
+};
+
+// The kernels of each source form (bulk/byte_forms.cpp, bulk/unicode_forms.cpp).
+void byteFormRun(const Plan &plan, RunState &r, bool simd);
+void iso2022Run(const Plan &plan, RunState &r, bool simd);
+void utf8Run(const Plan &plan, RunState &r, bool simd);
+void utf16Run(const Plan &plan, RunState &r, bool simd);

@@ -1,0 +1,117 @@
+// Kernels for UTF-8 and UTF-16 sources: BMP characters in well-formed
+// shortest form; everything else (supplementary characters, surrogates,
+// broken sequences) is left to the engine.
+#include "bulk/ascii.h"
+#include "bulk/run.h"
+#include "bulk/utf_blocks.h"
+
+namespace {
+
+constexpr bool isCombiningMark(std::uint32_t cp) {
+    return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
+}
+
+// After a base that a mark may join: the next character must be whole, well
+// formed and no combining mark, so that the decoder reads the base alone.
+bool utf8FollowerPlain(const unsigned char *q) {
+    const unsigned b = q[0];
+    if (b < 0x80) return true;
+    if (b >= 0xC2 && b <= 0xDF) {
+        if ((q[1] & 0xC0) != 0x80) return false;
+        return !isCombiningMark(((b & 0x1F) << 6) | (q[1] & 0x3F));
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if ((q[1] & 0xC0) != 0x80 || (q[2] & 0xC0) != 0x80) return false;
+        return !(b == 0xE3 && q[1] == 0x82 && q[2] == 0x9A);
+    }
+    return false;
+}
+
+}  // namespace
+
+void utf8Run(const Plan &plan, RunState &r, bool simd) {
+    const std::uint32_t *wide = plan.wide;
+    bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
+    const bool blocks = simd && plan.utf16Out && utfBlocksAvailable();
+    const bool decodeFive = simd && !plan.utf16Out && utfBlocksAvailable() && !plan.switchTo;
+    Cursor c(r);
+    while (c.more()) {
+        const unsigned char *p = c.in + c.pos;
+        const unsigned b = p[0];
+        std::uint32_t cp;
+        std::size_t n;
+        // Three-byte sequences first: most Japanese characters are.
+        if (b >= 0xE0 && b <= 0xEF) {
+            if (blocks && utf8To16Blocks(c, plan.utf16OutBigEndian)) continue;
+            // Five characters decoded at once, each through the table.
+            std::uint16_t cps[8];
+            if (decodeFive && c.pos + 16 <= c.end && c.opos + 5 * 4 <= c.oend && utf8FiveCodePoints(p, cps)) {
+                std::uint32_t e5[5];
+                bool plain = true;
+                for (unsigned i = 0; i < 5; ++i) plain = plain && (e5[i] = wide[cps[i]]) != 0;
+                // No U+309A inside: only the last may meet a mark, after the block.
+                if (plain && !((e5[4] & kPackedPairBase) && !utf8FollowerPlain(p + 15))) {
+                    for (unsigned i = 0; i < 5; ++i) c.take(3, e5[i]);
+                    continue;
+                }
+            }
+            if (((p[1] ^ 0x80) | (p[2] ^ 0x80)) & 0xC0) break;
+            cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
+            if (cp < 0x800) break;  // overlong; surrogates have no table entry
+            n = 3;
+        } else if (b < 0x80) {
+            if (ascii.on() && ascii.run(c)) continue;
+            cp = b;
+            n = 1;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if ((p[1] & 0xC0) != 0x80) break;
+            cp = ((b & 0x1F) << 6) | (p[1] & 0x3F);
+            n = 2;
+        } else {
+            break;
+        }
+        const std::uint32_t e = wide[cp];
+        if (e == 0) {
+            // Another designation first (ISO-2022-JP), when the plan knows it.
+            const unsigned to = c.plan->switchTo ? c.plan->switchTo[cp] : 0;
+            if (!to) break;
+            const Switch &s = c.plan->switches[to - 1];
+            const Plan *next = s.plan.load(std::memory_order_acquire);
+            if (!next || c.opos + s.size > c.oend) break;
+            const std::uint32_t e2 = next->wide[cp];
+            if (e2 == 0 || ((e2 & kPackedPairBase) && !utf8FollowerPlain(p + n))) break;
+            c.takeSwitched(n, e2, s, next);
+            wide = next->wide;
+            ascii = bulk_ascii::Runner(next->ascii, bulk_ascii::In::kByte, simd);
+            continue;
+        }
+        if ((e & kPackedPairBase) && !utf8FollowerPlain(p + n)) break;
+        c.take(n, e);
+    }
+    c.save(r);
+}
+
+void utf16Run(const Plan &plan, RunState &r, bool simd) {
+    const std::uint32_t *wide = plan.wide;
+    const bool big = plan.key.srcBigEndian;
+    const bulk_ascii::Runner ascii(plan.ascii, big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe, simd);
+    const bool blocks = simd && plan.utf8Out && utfBlocksAvailable();
+    Cursor c(r);
+    auto unitAt = [&](std::size_t i) -> std::uint32_t {
+        return big ? (std::uint32_t(c.in[i]) << 8) | c.in[i + 1] : c.in[i] | (std::uint32_t(c.in[i + 1]) << 8);
+    };
+    while (c.more()) {
+        const std::uint32_t u = unitAt(c.pos);
+        if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
+        if (u >= 0x800 && blocks && utf16To8Blocks(c, big)) continue;
+        if (u >= 0xD800 && u <= 0xDFFF) break;
+        const std::uint32_t e = wide[u];
+        if (e == 0) break;
+        if (e & kPackedPairBase) {
+            const std::uint32_t next = unitAt(c.pos + 2);
+            if (isCombiningMark(next) || (next >= 0xD800 && next <= 0xDFFF)) break;
+        }
+        c.take(2, e);
+    }
+    c.save(r);
+}

@@ -1,0 +1,126 @@
+// Built with SSSE3 on x86 (see CMakeLists.txt); called only where the
+// processor has it.
+#include "bulk/utf_blocks.h"
+
+#include <atomic>
+
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
+
+namespace {
+std::atomic<bool> gAvailable{false};
+}
+
+void utfBlocksDetect() {
+#if defined(__SSSE3__)
+    __builtin_cpu_init();
+    gAvailable.store(__builtin_cpu_supports("ssse3") != 0, std::memory_order_relaxed);
+#endif
+}
+
+bool utfBlocksAvailable() { return gAvailable.load(std::memory_order_relaxed); }
+
+#if defined(__SSSE3__)
+
+namespace {
+
+inline __m128i swapBytes(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)); }
+
+// Units from U+0800 up, no surrogate and no U+309A (the mark that may join the
+// character before it): one bit per unit that is.
+inline int threeByteUnits(__m128i u) {
+    const __m128i high = _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x07FF - 0x8000));
+    const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(short(0xF800))), _mm_set1_epi16(short(0xD800)));
+    const __m128i mark = _mm_cmpeq_epi16(u, _mm_set1_epi16(0x309A));
+    return _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(surrogate, mark), high));
+}
+
+bool isMarkUtf8(const unsigned char *p) { return p[0] == 0xE3 && p[1] == 0x82 && p[2] == 0x9A; }
+
+}  // namespace
+
+namespace {
+
+// The five code points of the three-byte sequences at p, when bytes 0-14 are
+// five of them from U+0800 up, without surrogates or the mark U+309A.
+inline bool decodeFive(const unsigned char *p, __m128i *units) {
+    // Bytes 0, 3, 6, 9 and 12 lead three-byte sequences, the others continue them.
+    const __m128i mask = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
+                                       char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
+                                       char(0xF0), char(0xC0), char(0xC0), 0);
+    const __m128i want = _mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
+                                       char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
+                                       char(0xE0), char(0x80), char(0x80), 0);
+    const __m128i leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i seconds = _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i thirds = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, mask), want)) & 0x7FFF) != 0x7FFF) return false;
+    const __m128i lead = _mm_and_si128(_mm_shuffle_epi8(x, leads), _mm_set1_epi16(0x0F));
+    const __m128i second = _mm_and_si128(_mm_shuffle_epi8(x, seconds), _mm_set1_epi16(0x3F));
+    const __m128i third = _mm_and_si128(_mm_shuffle_epi8(x, thirds), _mm_set1_epi16(0x3F));
+    *units = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lead, 12), _mm_slli_epi16(second, 6)), third);
+    // Overlong forms, surrogates and the mark go to the per-character path.
+    return (threeByteUnits(*units) & 0x3FF) == 0x3FF;
+}
+
+}  // namespace
+
+std::size_t utf8To16Blocks(Cursor &c, bool bigEndian) {
+    std::size_t taken = 0;
+    while (c.pos + 16 <= c.end && c.opos + 16 <= c.oend) {
+        __m128i u;
+        // A block whose last character a mark may join goes to the per-character path too.
+        if (!decodeFive(c.in + c.pos, &u) || isMarkUtf8(c.in + c.pos + 15)) break;
+        if (bigEndian) u = swapBytes(u);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), u);
+        c.tookRun(5, 3, 2);
+        taken += 5;
+    }
+    return taken;
+}
+
+bool utf8FiveCodePoints(const unsigned char *p, std::uint16_t *cps) {
+    __m128i u;
+    if (!decodeFive(p, &u)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cps), u);
+    return true;
+}
+
+std::size_t utf16To8Blocks(Cursor &c, bool bigEndian) {
+    // Output byte j is byte j % 3 of character j / 3: the leads and second
+    // bytes come from one packed register, the third bytes from another.
+    const __m128i fromFirst0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
+    const __m128i fromThird0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i fromFirst1 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i fromThird1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    std::size_t taken = 0;
+    while (c.pos + 18 <= c.end && c.opos + 32 <= c.oend) {
+        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in + c.pos));
+        if (bigEndian) u = swapBytes(u);
+        const unsigned char *after = c.in + c.pos + 16;
+        const unsigned next = bigEndian ? (unsigned(after[0]) << 8) | after[1] : after[0] | (unsigned(after[1]) << 8);
+        if (threeByteUnits(u) != 0xFFFF || next == 0x309A) break;
+        const __m128i b0 = _mm_or_si128(_mm_srli_epi16(u, 12), _mm_set1_epi16(0xE0));
+        const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i b2 = _mm_or_si128(_mm_and_si128(u, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i first = _mm_packus_epi16(b0, b1);
+        const __m128i third = _mm_packus_epi16(b2, b2);
+        const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(first, fromFirst0), _mm_shuffle_epi8(third, fromThird0));
+        const __m128i o1 = _mm_or_si128(_mm_shuffle_epi8(first, fromFirst1), _mm_shuffle_epi8(third, fromThird1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), o0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos + 16), o1);
+        c.tookRun(8, 2, 3);
+        taken += 8;
+    }
+    return taken;
+}
+
+#else
+
+std::size_t utf8To16Blocks(Cursor &, bool) { return 0; }
+bool utf8FiveCodePoints(const unsigned char *, std::uint16_t *) { return false; }
+std::size_t utf16To8Blocks(Cursor &, bool) { return 0; }
+
+#endif
