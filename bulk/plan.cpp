@@ -34,7 +34,10 @@ struct BuildLock {
 bool sameKey(const PlanKey &a, const PlanKey &b) {
     return a.src == b.src && a.dst == b.dst && a.decodeRule == b.decodeRule && a.encodeRule == b.encodeRule &&
            a.srcBigEndian == b.srcBigEndian && a.dstBigEndian == b.dstBigEndian &&
-           a.foldNewlines == b.foldNewlines && a.referenceMode == b.referenceMode &&
+           a.foldNewlines == b.foldNewlines && a.substitute == b.substitute &&
+           a.srcSkipInvalid == b.srcSkipInvalid && a.newlineForm == b.newlineForm &&
+           a.referenceMode == b.referenceMode && a.narrowSubstitute == b.narrowSubstitute &&
+           a.wideSubstitute == b.wideSubstitute &&
            a.inputDesignation == b.inputDesignation && a.outputDesignation == b.outputDesignation &&
            a.outputState == b.outputState && a.finalPiece == b.finalPiece;
 }
@@ -47,7 +50,12 @@ PlanKey keyOf(const CconvContext *ctx, SourceForm form, bool statefulEncoder, bo
             ctx->srcBigEndian != 0,
             ctx->options.dstBigEndian != 0,
             ctx->options.foldNewlines != 0,
+            ctx->options.substitute != 0,
+            ctx->srcSkipInvalid != 0,
+            ctx->options.newlineForm,
             ctx->options.referenceMode,
+            ctx->options.narrowSubstitute,
+            ctx->options.wideSubstitute,
             form == SourceForm::kIso2022 ? ctx->inputDesignation : 0,
             statefulEncoder ? ctx->outputDesignation : 0,
             statefulEncoder ? ctx->outputState : 0,

@@ -45,7 +45,12 @@ struct PlanKey {
     bool srcBigEndian;
     bool dstBigEndian;
     bool foldNewlines;
+    bool substitute;
+    bool srcSkipInvalid;
+    std::int32_t newlineForm;
     std::int32_t referenceMode;
+    std::uint16_t narrowSubstitute;
+    std::uint16_t wideSubstitute;
     // The state a plan holds for: the ISO-2022-JP designations, else 0.
     std::int32_t inputDesignation;
     std::int32_t outputDesignation;
