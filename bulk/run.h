@@ -38,6 +38,9 @@ struct RunState {
     // Kernels that read escape sequences keep the raw value themselves.
     bool rawKnown = false;
     std::uint32_t prevRaw = 0;
+    // A run that stopped at a character whose page of the table is not filled yet.
+    const Plan *missing = nullptr;
+    std::uint32_t missingCp = 0;
 };
 
 // Writes the character's bytes; up to four bytes are stored, the slack has room.
@@ -113,6 +116,15 @@ struct Cursor {
         units += std::uint32_t(count);
     }
 };
+
+// Whether cp's page of the plan is filled; if not, the run stops to have it
+// filled. (Kept out of Cursor: a larger one no longer lives in registers.)
+inline bool pageReady(RunState &r, const Plan &p, std::uint32_t cp) {
+    if (pageStateOf(p, cp) & kPageBuilt) return true;
+    r.missing = &p;
+    r.missingCp = cp;
+    return false;
+}
 
 // The kernels of each source form (bulk/byte_forms.cpp, bulk/unicode_forms.cpp).
 void byteFormRun(const Plan &plan, RunState &r, bool simd);

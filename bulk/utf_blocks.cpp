@@ -21,6 +21,13 @@ void utfBlocksDetect() {
 
 bool utfBlocksAvailable() { return gAvailable.load(std::memory_order_relaxed); }
 
+PassPages::PassPages(const Plan &plan, std::uint8_t bit) {
+    for (unsigned i = 0; i < 4; ++i) {
+        const std::uint64_t word = plan.passPages[passIndex(bit)][i].load(std::memory_order_acquire);
+        for (unsigned k = 0; k < 8; ++k) bits[8 * i + k] = static_cast<unsigned char>(word >> (8 * k));
+    }
+}
+
 #if defined(__SSSE3__)
 
 namespace {
@@ -37,6 +44,25 @@ inline int threeByteUnits(__m128i u) {
 }
 
 bool isMarkUtf8(const unsigned char *p) { return p[0] == 0xE3 && p[1] == 0x82 && p[2] == 0x9A; }
+
+// The pages whose characters pass, as bits, read once per call: pages only
+// ever gain the bit, so a copy that misses a new one only sends a block to
+// the per-character path.
+// Whether the pages of the first n units all pass.
+inline bool allPass(const PassPages &pass, __m128i units, unsigned n) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pass.bits));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pass.bits + 16));
+    const __m128i page = _mm_packus_epi16(_mm_srli_epi16(units, 8), _mm_setzero_si128());
+    const __m128i index = _mm_and_si128(_mm_srli_epi16(page, 3), _mm_set1_epi8(0x1F));
+    const __m128i upper = _mm_cmpgt_epi8(index, _mm_set1_epi8(15));
+    const __m128i byte = _mm_or_si128(_mm_and_si128(upper, _mm_shuffle_epi8(high, index)),
+                                      _mm_andnot_si128(upper, _mm_shuffle_epi8(low, index)));
+    const __m128i bit = _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128),
+                                         _mm_and_si128(page, _mm_set1_epi8(7)));
+    const int ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(byte, bit), bit));
+    const int want = (1 << n) - 1;
+    return (ok & want) == want;
+}
 
 }  // namespace
 
@@ -67,12 +93,12 @@ inline bool decodeFive(const unsigned char *p, __m128i *units) {
 
 }  // namespace
 
-std::size_t utf8To16Blocks(Cursor &c, bool bigEndian) {
+std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian) {
     std::size_t taken = 0;
     while (c.pos + 16 <= c.end && c.opos + 16 <= c.oend) {
         __m128i u;
         // A block whose last character a mark may join goes to the per-character path too.
-        if (!decodeFive(c.in + c.pos, &u) || isMarkUtf8(c.in + c.pos + 15)) break;
+        if (!decodeFive(c.in + c.pos, &u) || isMarkUtf8(c.in + c.pos + 15) || !allPass(pass, u, 5)) break;
         if (bigEndian) u = swapBytes(u);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), u);
         c.tookRun(5, 3, 2);
@@ -88,7 +114,7 @@ bool utf8FiveCodePoints(const unsigned char *p, std::uint16_t *cps) {
     return true;
 }
 
-std::size_t utf16To8Blocks(Cursor &c, bool bigEndian) {
+std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian) {
     // Output byte j is byte j % 3 of character j / 3: the leads and second
     // bytes come from one packed register, the third bytes from another.
     const __m128i fromFirst0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
@@ -101,7 +127,7 @@ std::size_t utf16To8Blocks(Cursor &c, bool bigEndian) {
         if (bigEndian) u = swapBytes(u);
         const unsigned char *after = c.in + c.pos + 16;
         const unsigned next = bigEndian ? (unsigned(after[0]) << 8) | after[1] : after[0] | (unsigned(after[1]) << 8);
-        if (threeByteUnits(u) != 0xFFFF || next == 0x309A) break;
+        if (threeByteUnits(u) != 0xFFFF || next == 0x309A || !allPass(pass, u, 8)) break;
         const __m128i b0 = _mm_or_si128(_mm_srli_epi16(u, 12), _mm_set1_epi16(0xE0));
         const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
         const __m128i b2 = _mm_or_si128(_mm_and_si128(u, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
@@ -119,8 +145,8 @@ std::size_t utf16To8Blocks(Cursor &c, bool bigEndian) {
 
 #else
 
-std::size_t utf8To16Blocks(Cursor &, bool) { return 0; }
+std::size_t utf8To16Blocks(Cursor &, const PassPages &, bool) { return 0; }
 bool utf8FiveCodePoints(const unsigned char *, std::uint16_t *) { return false; }
-std::size_t utf16To8Blocks(Cursor &, bool) { return 0; }
+std::size_t utf16To8Blocks(Cursor &, const PassPages &, bool) { return 0; }
 
 #endif
