@@ -141,7 +141,7 @@ struct Simulator {
         } else {
             in[size++] = 'A';
         }
-        unsigned char out[32];
+        unsigned char out[32] = {};  // the encoder writes what is read back
         // The scratch record keeps the base's fields from the language slots
         // on between runs (a run that changes them restores them); the
         // fields before them are set afresh.
