@@ -47,7 +47,13 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         std::size_t n;
         // Three-byte sequences first: most Japanese characters are.
         if (b >= 0xE0 && b <= 0xEF) {
-            if (blocks && utf8To16Blocks(c, pass, blockPages == kPageUtf16Be)) continue;
+            if (blocks) {
+                Cursor copy = c;  // the blocks are compiled apart: c stays in registers
+                if (utf8To16Blocks(copy, pass, blockPages == kPageUtf16Be)) {
+                    c = copy;
+                    continue;
+                }
+            }
             // Five characters decoded at once, each through the table.
             std::uint16_t cps[8];
             if (decodeFive && c.pos + 16 <= c.end && c.opos + 5 * 4 <= c.oend && utf8FiveCodePoints(p, cps)) {
@@ -115,7 +121,13 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
     while (c.more()) {
         const std::uint32_t u = unitAt(c.pos);
         if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
-        if (u >= 0x800 && blocks && utf16To8Blocks(c, pass, big)) continue;
+        if (u >= 0x800 && blocks) {
+            Cursor copy = c;  // the blocks are compiled apart: c stays in registers
+            if (utf16To8Blocks(copy, pass, big)) {
+                c = copy;
+                continue;
+            }
+        }
         if (u >= 0xD800 && u <= 0xDFFF) break;
         const std::uint32_t e = wide[u].load(std::memory_order_relaxed);
         if (e == 0) {
