@@ -59,8 +59,6 @@ void bulkForget() { plansForget(); }
 
 void bulkSetModeForTesting(int mode) { gMode.store(mode, std::memory_order_relaxed); }
 
-int bulkMode() { return gMode.load(std::memory_order_relaxed); }
-
 void bulkRun(CconvContext *ctx, bool finalPiece) {
     const int mode = gMode.load(std::memory_order_relaxed);
     if (mode == kBulkOff) return;
