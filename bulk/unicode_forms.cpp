@@ -114,6 +114,7 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
     const bulk_ascii::Runner ascii(plan.ascii, big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe, simd);
     const bool blocks = simd && plan.ascii.out == AsciiOut::kByte && utfBlocksAvailable();
     const PassPages pass(plan, kPageUtf8);
+    const bool asciiPasses = plan.ascii.controls && plan.ascii.except[0] == 0x80;
     Cursor c(r);
     auto unitAt = [&](std::size_t i) -> std::uint32_t {
         return big ? (std::uint32_t(c.in[i]) << 8) | c.in[i + 1] : c.in[i] | (std::uint32_t(c.in[i + 1]) << 8);
@@ -123,7 +124,7 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
         if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
         if (u >= 0x800 && blocks) {
             Cursor copy = c;  // the blocks are compiled apart: c stays in registers
-            if (utf16To8Blocks(copy, pass, big)) {
+            if (utf16To8Blocks(copy, pass, big, asciiPasses)) {
                 c = copy;
                 continue;
             }

@@ -23,8 +23,10 @@ struct PassPages {
 
 // Whole blocks at the cursor while they are plain: every character's page
 // passes it; the characters taken. UTF-16 is big-endian with kPageUtf16Be.
+// From UTF-16 the blocks may mix in ASCII (20-7E, tab and line ends) when
+// asciiPasses says the plan passes those unchanged.
 std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
-std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
+std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
 // The code points of five three-byte sequences at p (16 bytes readable) into
 // cps[0..4] (room for 8), when they are five from U+0800 up without
 // surrogates or the mark U+309A.
