@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "charset/store.h"
+#include "core/messages.h"
 #include "platform/path.h"
 
 namespace {
@@ -18,11 +19,17 @@ std::mutex gUnguardedScan;
 
 constexpr const char *kRulePattern = "*.xml";
 
+// Whether a rule name is in the codec table, which lives in a layer above.
+int (*gRuleKnown)(const char *name) = nullptr;
+
 // Closes a document on every path out of a function.
 struct DocumentGuard {
     XmlDocument *doc;
     ~DocumentGuard() { xmlClose(doc); }
 };
+
+// A message about the file of doc, at the line of position pos (0: the file).
+#define ZAV_REPORT(doc, pos, ...) loadMessageAddf((doc)->path, (pos) ? xmlLineOf((doc), (pos)) : 0, __VA_ARGS__)
 
 // Content range of an element, searched from a given cursor.
 struct Element {
@@ -89,14 +96,24 @@ CodeSet *readSubset(XmlDocument *rule, std::int32_t from, std::int32_t to, const
     if (!openEntityFile(rule, from, to, &doc)) return nullptr;
     DocumentGuard guard{&doc};
     Element top, name, lang, code;
-    if (!findElement(&doc, 0, v.top, &top) || !findElement(&doc, top.start, "name", &name) ||
-        !findElement(&doc, name.end, "lang", &lang) || !findElement(&doc, lang.end, v.code, &code))
+    const char *missing = !findElement(&doc, 0, v.top, &top)                 ? v.top
+                          : !findElement(&doc, top.start, "name", &name)     ? "name"
+                          : !findElement(&doc, name.end, "lang", &lang)      ? "lang"
+                          : !findElement(&doc, lang.end, v.code, &code)      ? v.code
+                                                                             : nullptr;
+    if (missing) {
+        ZAV_REPORT(&doc, 0, "no <%s> where the code-set file needs one", missing);
         return nullptr;
+    }
     char setName[kNameSize], domain[kNameSize], basedOn[kNameSize] = {};
     xmlText(&doc, name.start, name.end, setName, sizeof setName);
     xmlAttrValue(&doc, lang.start, lang.end, "domain=", domain, sizeof domain);
     std::uint16_t byteNum = byteNumOf(&doc, code);
     if (v.kind == kKindDiff) quotedAfterAttr(&doc, code.start, "basedon=", basedOn, nullptr);
+    if (v.kind == kKindDiff && charsetIdOfCopy(basedOn) == charsetIdOfCopy(setName)) {
+        ZAV_REPORT(&doc, code.start, "the difference set %s is based on itself", setName);
+        return nullptr;
+    }
 
     CodeSet *set = codeSetNew(setName, v.kind, byteNum);
     if (!set) return nullptr;
@@ -112,6 +129,7 @@ CodeSet *readSubset(XmlDocument *rule, std::int32_t from, std::int32_t to, const
     }
     if (findElement(&doc, tableFrom, "srtable", &srtable) &&
         !bindTableFile(rule, &doc, srtable.start, srtable.end, set->toUnicode, set->fromUnicode)) {
+        ZAV_REPORT(&doc, srtable.start, "the table of <srtable> is not declared in %s", rule->path);
         codeSetFree(set);
         return nullptr;
     }
@@ -190,7 +208,10 @@ int scanDirectory() {
 
 }  // namespace
 
+void rulesSetRuleCheck(int (*known)(const char *name)) { gRuleKnown = known; }
+
 void rulesResetForTesting() {
+    loadMessagesClear();
     gRuleFileCount = 0;
     rulesLoaded.store(0, std::memory_order_release);
 }
@@ -213,7 +234,10 @@ int loadRules() {
 
 int loadRuleFile(const char *path) {
     XmlDocument rule;
-    if (!xmlOpen(path, kEncodingUtf16, 0, &rule)) return 0;
+    if (!xmlOpen(path, kEncodingUtf16, 0, &rule)) {
+        loadMessageAdd(path, 0, "cannot be read: missing, empty, over 1 MiB, or not in UTF-16, UCS-2 or UCS-4");
+        return 0;
+    }
     DocumentGuard guard{&rule};
 
     Element charsetEl, nameEl, ruleEl;
@@ -227,9 +251,20 @@ int loadRuleFile(const char *path) {
     char encodeRuleName[kNameSize] = {}, decodeRuleName[kNameSize] = {};
     if (findElement(&rule, nameEl.start, "rule", &ruleEl)) {
         std::int32_t pastEncode = 0;
-        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", encodeRuleName, &pastEncode) ||
-            !quotedAfterAttr(&rule, pastEncode, "destrule=", decodeRuleName, nullptr))
+        if (!quotedAfterAttr(&rule, ruleEl.start, "construle=", encodeRuleName, &pastEncode)) {
+            ZAV_REPORT(&rule, ruleEl.start, "<rule> without construle=");
             return 0;
+        }
+        if (!quotedAfterAttr(&rule, pastEncode, "destrule=", decodeRuleName, nullptr)) {
+            ZAV_REPORT(&rule, ruleEl.start, "<rule> without destrule= after construle=");
+            return 0;
+        }
+        // A charset whose rules do not exist could be bound but never convert.
+        for (const char *named : {encodeRuleName, decodeRuleName})
+            if (gRuleKnown && !gRuleKnown(named)) {
+                ZAV_REPORT(&rule, ruleEl.start, "unknown rule \"%s\"", named);
+                return 0;
+            }
     }
     if (charsetKnown(id)) return 1;
     Charset *charset = charsetNew(name, encodeRuleName, decodeRuleName);
@@ -237,12 +272,14 @@ int loadRuleFile(const char *path) {
 
     std::int32_t afterSets = 0;
     if (!readCodeSets(&rule, charset, &afterSets)) {
+        ZAV_REPORT(&rule, 0, "a code set cannot be read; %s is not loaded", name);
         charsetFree(charset);
         return 0;
     }
     Element eudc;
     if (findElement(&rule, afterSets, "eudcset", &eudc)) {
         CodeSet *set = readEudcSet(&rule, eudc.start, eudc.end);
+        if (!set) ZAV_REPORT(&rule, eudc.start, "the user-defined set cannot be read; %s is not loaded", name);
         std::int32_t setId = set ? registerSet(set) : 0;
         if (!setId || !charsetAddCodeSet(charset->codeSets, setId)) {
             charsetFree(charset);
@@ -259,10 +296,24 @@ int loadRuleFile(const char *path) {
 int openEntityFile(XmlDocument *rule, std::int32_t from, std::int32_t to, XmlDocument *doc) {
     std::memset(doc, 0, sizeof *doc);
     char entity[kNameSize], file[kNameSize];
-    if (!xmlEntityRef(rule, from, to, entity, sizeof entity) ||
-        !xmlResolveEntity(rule, entity, file, sizeof file))
+    if (!xmlEntityRef(rule, from, to, entity, sizeof entity)) {
+        ZAV_REPORT(rule, from, "a code-set element without an entity reference");
         return 0;
-    return xmlOpen(file, rule->encoding, rule->bigEndian, doc);
+    }
+    if (!xmlResolveEntity(rule, entity, file, sizeof file)) {
+        ZAV_REPORT(rule, from, "the entity %s is not declared", entity);
+        return 0;
+    }
+    if (!xmlOpen(file, rule->encoding, rule->bigEndian, doc)) {
+        ZAV_REPORT(rule, from, "the code-set file %s cannot be read", file);
+        return 0;
+    }
+    if (rule->path[0] && std::strcmp(doc->path, rule->path) == 0) {
+        ZAV_REPORT(rule, from, "the entity %s refers to the rule file itself", entity);
+        xmlClose(doc);
+        return 0;
+    }
+    return 1;
 }
 
 CodeSet *readBaseSet(XmlDocument *rule, std::int32_t from, std::int32_t to) {
@@ -278,8 +329,10 @@ CodeSet *readEudcSet(XmlDocument *rule, std::int32_t from, std::int32_t to) {
     if (!openEntityFile(rule, from, to, &doc)) return nullptr;
     DocumentGuard guard{&doc};
     Element name, codec, defrange;
-    if (!findElement(&doc, 0, "name", &name) || !findElement(&doc, name.end, "codec", &codec))
+    if (!findElement(&doc, 0, "name", &name) || !findElement(&doc, name.end, "codec", &codec)) {
+        ZAV_REPORT(&doc, 0, "no <name> and <codec> where the user-defined set needs them");
         return nullptr;
+    }
     char setName[kNameSize];
     xmlText(&doc, name.start, name.end, setName, sizeof setName);
     std::uint16_t byteNum = byteNumOf(&doc, codec);
@@ -287,8 +340,10 @@ CodeSet *readEudcSet(XmlDocument *rule, std::int32_t from, std::int32_t to) {
     if (findElement(&doc, skipRanges(&doc, codec.start), "defrange", &defrange)) {
         char startText[kNameSize], countText[kNameSize];
         if (!quotedAfterAttr(&doc, defrange.start, "start=", startText, nullptr) ||
-            !quotedAfterAttr(&doc, defrange.start, "number=", countText, nullptr))
+            !quotedAfterAttr(&doc, defrange.start, "number=", countText, nullptr)) {
+            ZAV_REPORT(&doc, defrange.start, "<defrange> needs both start= and number=");
             return nullptr;
+        }
         start = xmlHexNumber(startText);
         count = xmlHexNumber(countText);
     }

@@ -12,6 +12,10 @@
 // lock; 1 when at least one loaded. Later calls only report.
 int loadRules();
 
+// The test a rule file's construle= and destrule= names must pass (the codec
+// table sits in a layer above); a file naming an unknown rule does not load.
+void rulesSetRuleCheck(int (*known)(const char *name));
+
 // 1 when the rule file at path (its name and extension count) defines a
 // charset, or one of that id is already loaded.
 int loadRuleFile(const char *path);

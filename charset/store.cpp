@@ -50,8 +50,8 @@ int codeTableEnsureLoaded(CodeTable *table) {
     if (!table->loaded.load(std::memory_order_acquire) && table->fileName[0]) {
         // A repeated attempt reads nothing: the table counts as loaded with
         // whatever the first attempt stored.
-        if (++table->loadAttempts == 0) codeTableLoad(table, known);
-        else table->loaded.store(1, std::memory_order_release);
+        if (++table->loadAttempts == 0) codeTableLoad(table, known, lock.held());
+        else if (!table->broken) table->loaded.store(1, std::memory_order_release);
     }
     return table->loaded.load(std::memory_order_acquire) != 0;
 }

@@ -12,7 +12,9 @@ namespace {
 
 // Rule files are small; anything this large is not one, and positions must
 // stay within 32 bits.
-constexpr long kMaxFileBytes = 64L * 1024 * 1024;
+// Rule and code-set files are a few kilobytes; anything this large is no
+// definition, and reading it whole would only cost memory and time.
+constexpr long kMaxFileBytes = 1024L * 1024;
 constexpr std::size_t kMaxPattern = 120;  // element names are short words
 
 std::size_t boundedLength(const char *text, std::size_t max) {
@@ -102,7 +104,15 @@ std::uint32_t *decodeUnits(const unsigned char *b, std::size_t size, std::int32_
 }
 
 // Drops "<?...?>" and "--...--", turns line ends and tabs into spaces.
-std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *out) {
+// Normalises in[0..n) into out; every line end met, also inside dropped
+// text, is recorded in lineEnds as the output position it stands at.
+std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *out, std::int32_t *lineEnds,
+                       std::int32_t *lineEndCount) {
+    std::int32_t o = 0;
+    auto noteLineEnds = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t k = from; k < to; ++k)
+            if (in[k] == '\n' || (in[k] == '\r' && !(k + 1 < n && in[k + 1] == '\n'))) lineEnds[(*lineEndCount)++] = o;
+    };
     auto findPair = [&](std::int32_t from, std::uint32_t a, std::uint32_t b) {
         for (std::int32_t j = from; j + 1 < n; ++j)
             if (in[j] == a && in[j + 1] == b) return j;
@@ -111,13 +121,13 @@ std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *o
     // Once a search for a closing pair fails, every later one would fail too:
     // remembering that keeps unclosed garbage linear.
     bool declarationMayClose = true, commentMayClose = true;
-    std::int32_t o = 0;
     for (std::int32_t i = 0; i < n;) {
         std::uint32_t u = in[i];
         bool hasNext = i + 1 < n;
         if (u == '<' && hasNext && in[i + 1] == '?') {
             std::int32_t j = declarationMayClose ? findPair(i + 1, '?', '>') : -1;
             if (j >= 0) {
+                noteLineEnds(i, j + 2);
                 i = j + 2;
             } else {
                 declarationMayClose = false;
@@ -128,6 +138,7 @@ std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *o
         if (u == '-' && hasNext && in[i + 1] == '-') {
             std::int32_t j = commentMayClose ? findPair(i + 2, '-', '-') : -1;
             if (j >= 0) {
+                noteLineEnds(i, j + 2);
                 i = j + 2;
             } else {
                 commentMayClose = false;
@@ -135,12 +146,13 @@ std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *o
             }
             continue;
         }
-        if (u == '\r') {
+        if (u == '\r' || u == '\n') {
+            lineEnds[(*lineEndCount)++] = o;
             out[o++] = ' ';
-            i += (hasNext && in[i + 1] == '\n') ? 2 : 1;
+            i += (u == '\r' && hasNext && in[i + 1] == '\n') ? 2 : 1;
             continue;
         }
-        out[o++] = (u == '\n' || u == '\t') ? ' ' : u;
+        out[o++] = u == '\t' ? ' ' : u;
         ++i;
     }
     return o;
@@ -223,12 +235,13 @@ int xmlOpenBytes(const unsigned char *bytes, std::size_t size, std::int32_t defa
     std::size_t room = count ? count : 1;
     doc->text = static_cast<std::uint32_t *>(std::malloc(room * sizeof(std::uint32_t)));
     doc->tagIndex = static_cast<std::int32_t *>(std::malloc(room * sizeof(std::int32_t)));
-    if (!doc->text || !doc->tagIndex) {
+    doc->lineEnds = static_cast<std::int32_t *>(std::malloc(room * sizeof(std::int32_t)));
+    if (!doc->text || !doc->tagIndex || !doc->lineEnds) {
         std::free(units);
         xmlClose(doc);
         return 0;
     }
-    doc->unitCount = normalise(units, std::int32_t(count), doc->text);
+    doc->unitCount = normalise(units, std::int32_t(count), doc->text, doc->lineEnds, &doc->lineEndCount);
     std::free(units);
     // Indexed on the normalised text, so the index is exact.
     for (std::int32_t i = 0; i < doc->unitCount; ++i) {
@@ -259,13 +272,26 @@ int xmlOpen(const char *fileName, std::int32_t defaultEncoding, std::int32_t def
     if (!readWholeFile(path, &bytes, &size)) return 0;
     int ok = xmlOpenBytes(bytes, size, defaultEncoding, defaultBigEndian, doc);
     std::free(bytes);
+    if (ok) copyName(doc->path, path);
     return ok;
+}
+
+std::int32_t xmlLineOf(const XmlDocument *doc, std::int32_t pos) {
+    // Line ends before pos, found by bisection.
+    std::int32_t lo = 0, hi = doc->lineEndCount;
+    while (lo < hi) {
+        std::int32_t mid = lo + (hi - lo) / 2;
+        if (doc->lineEnds[mid] < pos) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo + 1;
 }
 
 void xmlClose(XmlDocument *doc) {
     if (!doc) return;
     std::free(doc->text);
     std::free(doc->tagIndex);
+    std::free(doc->lineEnds);
     std::memset(doc, 0, sizeof *doc);
 }
 

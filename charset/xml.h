@@ -18,7 +18,15 @@ struct XmlDocument {
     std::int32_t bigEndian;
     std::int32_t *tagIndex;  // every "<" and every "/" right before ">", ascending
     std::int32_t tagCount;
+    // Where each line of the file ended, as positions in text (ascending), so
+    // that a position can be named by its line in messages.
+    std::int32_t *lineEnds;
+    std::int32_t lineEndCount;
+    char path[kNameSize];  // the file read; empty for bytes given directly
 };
+
+// The 1-based line of the file that the unit at pos came from.
+std::int32_t xmlLineOf(const XmlDocument *doc, std::int32_t pos);
 
 // Opens fileName's name and extension, lowercased, from the charset
 // directory; the encoding is detected, else the defaults apply. 1 when the

@@ -5,8 +5,16 @@
 #include "charset/rules.h"
 #include "charset/store.h"
 #include "frame/frame.h"
+#include "frame/registry.h"
+
+namespace {
+
+int ruleKnown(const char *name) { return codecEntryOf(name) != nullptr; }
+
+}  // namespace
 
 int libraryAttach() {
+    rulesSetRuleCheck(ruleKnown);
     RuleStore &store = ruleStore();
     if (store.attachCount == 0) {
         if (!ruleStoreOpen()) return 0;

@@ -70,6 +70,21 @@ bool outputValid(const CconvContext *ctx) {
 
 bool ruleBound(const CodecEntry *rule) { return rule && rule->handler; }
 
+// Loads the tables of one direction of the charset's code sets; false when
+// one of them is broken (its file holds a pair no table can store): the
+// charset cannot be bound, rather than convert through a partial table.
+bool tablesSound(const Charset *charset, bool toUnicode) {
+    bool sound = true;
+    for (std::size_t i = 0; i < charset->codeSets->count; ++i) {
+        CodeSet *set = ptrListAt<CodeSet>(charset->codeSets, i);
+        if (set->kind == kKindUser) continue;
+        CodeTable *table = toUnicode ? set->toUnicode : set->fromUnicode;
+        codeTableEnsureLoaded(table);
+        sound = sound && !table->broken;
+    }
+    return sound;
+}
+
 void foldLineEnd(CconvContext *ctx, bool *dropped) {
     *dropped = false;
     if (ctx->rawValue == 10 && ctx->prevRawValue == 13) {
@@ -82,6 +97,9 @@ void foldLineEnd(CconvContext *ctx, bool *dropped) {
 }
 
 void fillSubstitute(CconvContext *ctx) {
+    // The substitute stands for the whole character, a base and mark pair
+    // included: the mark must not follow it as a unit of its own.
+    ctx->secondCodePoint = 0;
     if (ctx->srcCode > 255) {
         ctx->dstSetId = ctx->wideSubstSetId;
         ctx->dstSetKind = ctx->wideSubstSetKind;
@@ -111,11 +129,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvInitConvert(CconvContext *ctx, const
                 offsetof(CconvContext, srcBigEndian) - offsetof(CconvContext, status));
     std::memset(bytes + offsetof(CconvContext, narrowSubstSetId), 0,
                 sizeof(CconvContext) - offsetof(CconvContext, narrowSubstSetId));
-    if (!charset) return ctx->status = CCONV_FAILURE;
-    for (std::size_t i = 0; i < charset->codeSets->count; ++i) {
-        CodeSet *set = ptrListAt<CodeSet>(charset->codeSets, i);
-        if (set->kind != kKindUser) codeTableEnsureLoaded(set->fromUnicode);
-    }
+    if (!charset || !tablesSound(charset, false)) return ctx->status = CCONV_FAILURE;
     ctx->dstCharsetId = charset->id;
     ctx->dstCharset = charset;
     ctx->encodeRule = codecEntryOf(charset->encodeRuleName);
@@ -135,11 +149,7 @@ extern "C" CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const 
                                                        const char *srcName) {
     if (!ctx) return CCONV_FAILURE;
     const Charset *charset = findCharset(srcName);
-    if (!charset) return ctx->status = CCONV_FAILURE;
-    for (std::size_t i = 0; i < charset->codeSets->count; ++i) {
-        CodeSet *set = ptrListAt<CodeSet>(charset->codeSets, i);
-        if (set->kind != kKindUser) codeTableEnsureLoaded(set->toUnicode);
-    }
+    if (!charset || !tablesSound(charset, true)) return ctx->status = CCONV_FAILURE;
     ctx->srcCharset = charset;
     ctx->srcCharsetId = charset->id;
     ctx->decodeRule = codecEntryOf(charset->decodeRuleName);

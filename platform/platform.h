@@ -55,7 +55,11 @@ unsigned long platformProcessId();
 // Writes f's buffered data through to the disk; 0 when that fails.
 int platformSyncFile(std::FILE *f);
 
-// Gives the closed, complete file tmp the name target in one step, unless
-// target already exists (another process published it first; theirs is
-// kept). tmp is gone afterwards. 1 when target exists now.
+// Gives the closed, complete file tmp the name target in one step, replacing
+// any file of that name (a reader sees the old file or the new one, never a
+// mix). tmp is gone afterwards. 1 when target is the new file now.
 int platformPublishFile(const char *tmp, const char *target);
+
+// Size and last-modification time of a file (the time in the platform's own
+// units, compared only for equality). 0 when the file cannot be examined.
+int platformFileStamp(const char *path, unsigned long long *size, unsigned long long *mtime);

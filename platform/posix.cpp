@@ -232,14 +232,18 @@ int platformSyncFile(std::FILE *f) {
 }
 
 int platformPublishFile(const char *tmp, const char *target) {
-    // link fails when target exists: the first complete file wins.
-    if (::link(tmp, target) == 0 || errno == EEXIST) {
-        ::unlink(tmp);
-        return 1;
-    }
-    // File systems without hard links: rename is atomic too, but replaces.
+    // rename replaces atomically: a damaged cache gives way to the new one.
     if (std::rename(tmp, target) == 0) return 1;
     ::unlink(tmp);
     return 0;
+}
+
+int platformFileStamp(const char *path, unsigned long long *size, unsigned long long *mtime) {
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0) return 0;
+    *size = static_cast<unsigned long long>(st.st_size);
+    *mtime = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+             static_cast<unsigned long long>(st.st_mtim.tv_nsec);
+    return 1;
 }
 #endif

@@ -117,11 +117,18 @@ int platformSyncFile(std::FILE *f) {
 }
 
 int platformPublishFile(const char *tmp, const char *target) {
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when target exists:
-    // the first complete file wins, and no reader ever sees a gap.
-    if (MoveFileExA(tmp, target, MOVEFILE_WRITE_THROUGH)) return 1;
-    DWORD err = GetLastError();
+    // Replacing in one step: a damaged cache gives way to the new one.
+    if (MoveFileExA(tmp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
     DeleteFileA(tmp);
-    return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+    return 0;
+}
+
+int platformFileStamp(const char *path, unsigned long long *size, unsigned long long *mtime) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    *size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    *mtime = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+             data.ftLastWriteTime.dwLowDateTime;
+    return 1;
 }
 #endif

@@ -47,6 +47,11 @@ struct CodeTable {
     // Built by the loader from the pages, lowCode to highCode: what the first
     // covering page holds for each key. Null: lookups walk the pages.
     CodeTableIndex *index;
+    // Set by the loader when the table file holds a pair that no table can
+    // store (a code point beyond U+10FFFF or a surrogate, a code wider than
+    // the entries): such a table never counts as loaded, and a charset that
+    // needs it cannot be bound.
+    std::int32_t broken;
 };
 
 CodeTable *codeTableNew(std::uint16_t entryWidth, std::uint32_t direction);
@@ -107,8 +112,9 @@ int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value);
 // The load itself, from the cache file when there is one, else from the
 // table file, both in `directory` (with its trailing separator; null when the
 // charset directory is unknown). The caller holds the lock that keeps
-// processes and threads from loading one table twice.
-void codeTableLoad(CodeTable *table, const char *directory);
+// processes and threads from loading one table twice; locked is false when
+// the process-wide lock could not be had.
+void codeTableLoad(CodeTable *table, const char *directory, bool locked);
 
 // The table file path and the cache file path of a table file name, both in
 // `directory` with name and extension lowercased. 0 when either would be
@@ -136,6 +142,8 @@ struct TableReader {
     // The character that ended a number, handed out again by the next read.
     std::int32_t hasPending;
     std::uint32_t pending;
+    std::int32_t line;        // 1-based line of the character read last
+    std::int32_t numberLine;  // the line on which the number read last began
 };
 
 int tableReaderOpen(const char *path, TableReader *reader);

@@ -45,6 +45,7 @@ int tableReaderOpen(const char *path, TableReader *r) {
         return 0;
     }
     r->fileRemaining = std::int32_t(size);
+    r->line = 1;
     return 1;
 }
 
@@ -79,12 +80,9 @@ int tableReaderTake(TableReader *r, unsigned char *dst, std::int32_t n) {
     return 1;
 }
 
-int tableReaderChar(TableReader *r, std::uint32_t *c) {
-    if (r->hasPending) {
-        r->hasPending = 0;
-        *c = r->pending;
-        return 1;
-    }
+namespace {
+
+int readChar(TableReader *r, std::uint32_t *c) {
     switch (r->encoding) {
     case kEncodingUcs4:
         return takeValue(r, 4, c);
@@ -104,6 +102,19 @@ int tableReaderChar(TableReader *r, std::uint32_t *c) {
     }
 }
 
+}  // namespace
+
+int tableReaderChar(TableReader *r, std::uint32_t *c) {
+    if (r->hasPending) {
+        r->hasPending = 0;
+        *c = r->pending;
+        return 1;
+    }
+    if (!readChar(r, c)) return 0;
+    if (*c == '\n') ++r->line;
+    return 1;
+}
+
 int tableReaderNumber(TableReader *r, std::uint32_t *number) {
     std::uint32_t c;
     if (!tableReaderChar(r, &c)) return 0;
@@ -121,6 +132,7 @@ int tableReaderNumber(TableReader *r, std::uint32_t *number) {
             // of more than 15 digits is cut to its last 15 without changing
             // the value, and stays one number.
             std::uint32_t v = 0;
+            r->numberLine = r->line;
             do {
                 v = v * 16 + digitValue(c);
                 if (!tableReaderChar(r, &c)) return 0;  // digits that end the data are lost

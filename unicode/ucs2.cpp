@@ -107,10 +107,13 @@ void encodeUcs2(CconvContext *ctx) {
         return;
     }
     const bool retry = ctx->status == CCONV_OUTPUT_FULL;
+    const int found = encodeLookup(ctx);
+    // Read after the lookup: the EUC, ISO-2022-JP and OASYS decoders leave the
+    // code point for it to derive (before, U+20B9F from EUC was cut to 0B9F).
     const std::uint32_t cp = ctx->codePoint;
     // What UCS-2 cannot carry becomes a reference when the host asked for them.
     const bool asReference = ctx->options.referenceMode && cp >= 0x10000 && cp <= 0x10FFFF;
-    if (encodeLookup(ctx)) {
+    if (found) {
         if (asReference)
             writeReference(ctx, cp);
         else if (cp > 0xFFFF && !retry)

@@ -34,7 +34,12 @@ Table makeTable(const std::string &file, std::uint32_t direction, std::uint16_t 
     return t;
 }
 
-Pairs recordsOf(const std::string &bytes) {
+constexpr std::size_t kCacheHeader = 32;
+
+// The records of a cache file (after its header).
+Pairs recordsOf(const std::string &file) {
+    EXPECT_EQ(file.substr(0, 4), "ZCMP");
+    std::string bytes = file.size() >= kCacheHeader ? file.substr(kCacheHeader) : "";
     Pairs out;
     auto le = [&](std::size_t i) {
         std::uint32_t v = 0;
@@ -72,8 +77,9 @@ TEST_F(CodeTables, SixteenByteCacheSharedByBothDirections) {
     ASSERT_EQ(codeTableEnsureLoaded(to.get()), 1);
     EXPECT_EQ(entry(to.get(), 0x2121), 0x3000u);
     EXPECT_EQ(entry(to.get(), 0x2122), 0x3001u);
-    EXPECT_EQ(fixture::readBytes(dir.file("kanji.cmp")),
-              std::string("\x21\x21\0\0\0\x30\0\0\x22\x21\0\0\x01\x30\0\0", 16));
+    const std::string cache = fixture::readBytes(dir.file("kanji.cmp"));
+    EXPECT_EQ(cache.substr(0, 8), std::string("ZCMP\2\0\0\0", 8));
+    EXPECT_EQ(cache.substr(kCacheHeader), std::string("\x21\x21\0\0\0\x30\0\0\x22\x21\0\0\x01\x30\0\0", 16));
 
     // The other direction reads the cache alone and keys by the second column.
     fixture::removeFile(dir.file("kanji.txt"));
@@ -107,8 +113,8 @@ TEST_F(CodeTables, TableFileReading) {
         {"a number without partner", fixture::utf16le("2121 3000 2122\r\n"), 1, 0, {{0x2121, 0x3000}}},
         {"unclosed markup ends the reading", fixture::utf16le("2121 3000 <x 2122 3001\r\n"), 1, 0,
          {{0x2121, 0x3000}}},
-        // Nine digits shift the first out; twenty stay one number.
-        {"long runs", fixture::utf16le("00000000000000002121 123456789\r\n"), 1, 0, {{0x2121, 0x23456789}}},
+        // Ten digits shift the first two out; twenty stay one number.
+        {"long runs", fixture::utf16le("00000000000000002121 1200023042\r\n"), 1, 0, {{0x2121, 0x23042}}},
         {"a surrogate pair ends a number and is read again whole", fixture::utf16le("2121" + han + "3000\r\n"), 1,
          0, {{0x2121, 0x3000}}},
         {"UTF-16 big-endian", fixture::encodeText("2121 3000\r\n", fixture::Form::Utf16, true, true), 1, 1,
@@ -143,30 +149,70 @@ TEST_F(CodeTables, TableFileReading) {
     }
 }
 
-TEST_F(CodeTables, CacheFilesAreTrustedAsTheyAre) {
-    // Twenty bytes: two records, the last four bytes ignored; no table file needed.
-    fixture::writeBytes(dir.file("a.cmp"), recordBytes({{0x2121, 0x3000}, {0x2122, 0x3001}}) + "\x23\x21\0\0");
-    Table a = makeTable("a.txt", kToUnicode);
-    ASSERT_EQ(codeTableEnsureLoaded(a.get()), 1);
-    EXPECT_EQ(entry(a.get(), 0x2122), 0x3001u);
-    EXPECT_EQ(entry(a.get(), 0x2123), 0u);
-    EXPECT_EQ(a->pages->count, 1);
+// A cache that fails any check is rebuilt from the table file, with no
+// error; the cache then equals the one an undisturbed load writes.
+TEST_F(CodeTables, DamagedCachesAreRebuilt) {
+    fixture::writeUtf16(dir.file("a.txt"), fixture::tableText(manyPairs(300)));
+    Table first = makeTable("a.txt", kToUnicode);
+    ASSERT_EQ(codeTableEnsureLoaded(first.get()), 1);
+    const std::string pristine = fixture::readBytes(dir.file("a.cmp"));
+    ASSERT_EQ(pristine.size(), kCacheHeader + 300 * 8);
+    auto flip = [&](std::size_t at) {
+        std::string s = pristine;
+        s[at] = char(s[at] ^ 0x10);
+        return s;
+    };
+    const std::vector<std::pair<const char *, std::string>> damages = {
+        {"empty", ""},
+        {"header only, cut", pristine.substr(0, 20)},
+        {"one record short", pristine.substr(0, pristine.size() - 8)},
+        {"a byte short", pristine.substr(0, pristine.size() - 1)},
+        {"a byte more", pristine + "x"},
+        {"random", std::string(pristine.size(), '\x5A')},
+        {"a record bit flipped", flip(kCacheHeader + 123)},
+        {"the count changed", flip(24)},
+        {"the CRC changed", flip(28)},
+        {"another version", flip(4)},
+        {"the table's size differs", flip(8)},
+        {"the table's time differs", flip(16)},
+        {"the headerless records of the first format", recordBytes(manyPairs(300))},
+    };
+    for (const auto &[what, bytes] : damages) {
+        SCOPED_TRACE(what);
+        fixture::writeBytes(dir.file("a.cmp"), bytes);
+        Table t = makeTable("a.txt", kToUnicode);
+        ASSERT_EQ(codeTableEnsureLoaded(t.get()), 1);
+        EXPECT_EQ(entry(t.get(), 0x2121), 0x4E00u);
+        EXPECT_EQ(entry(t.get(), 0x2121 + 299), 0x4E00u + 299);
+        EXPECT_EQ(fixture::readBytes(dir.file("a.cmp")), pristine);
+        EXPECT_EQ(fixture::listDir(dir.path()), (std::vector<std::string>{"a.cmp", "a.txt"}));
+    }
+}
 
-    // An existing cache wins over an edited table file.
+TEST_F(CodeTables, EditedTableFileReplacesItsCache) {
     fixture::writeUtf16(dir.file("b.txt"), "2121 3000\r\n");
     Table b1 = makeTable("b.txt", kToUnicode);
     ASSERT_EQ(codeTableEnsureLoaded(b1.get()), 1);
-    fixture::writeUtf16(dir.file("b.txt"), "2121 4000\r\n");
+    fixture::writeUtf16(dir.file("b.txt"), "2121 40000\r\n");  // another size
     Table b2 = makeTable("b.txt", kToUnicode);
     ASSERT_EQ(codeTableEnsureLoaded(b2.get()), 1);
-    EXPECT_EQ(entry(b2.get(), 0x2121), 0x3000u);
+    EXPECT_EQ(entry(b2.get(), 0x2121), 0x40000u);
+    EXPECT_EQ(recordsOf(fixture::readBytes(dir.file("b.cmp"))), (Pairs{{0x2121, 0x40000}}));
+}
 
-    // An empty cache gives no entries and the table file is not read.
-    fixture::writeBytes(dir.file("c.cmp"), "");
-    fixture::writeUtf16(dir.file("c.txt"), "2121 3000\r\n");
-    Table c = makeTable("c.txt", kToUnicode);
-    EXPECT_EQ(codeTableEnsureLoaded(c.get()), 0);
-    EXPECT_EQ(fixture::fileSize(dir.file("c.cmp")), 0);
+TEST_F(CodeTables, DuplicateCodeKeepsItsFirstPair) {
+    // 2121 twice: the first pair counts. 3000 from two codes: encoded to the last.
+    fixture::writeUtf16(dir.file("d.txt"), "2121 3000\r\n2121 3001\r\n2122 3000\r\n");
+    for (bool fromCache : {false, true}) {
+        SCOPED_TRACE(fromCache ? "from the cache" : "from the table file");
+        Table to = makeTable("d.txt", kToUnicode), from = makeTable("d.txt", kFromUnicode);
+        ASSERT_EQ(codeTableEnsureLoaded(to.get()), 1);
+        ASSERT_EQ(codeTableEnsureLoaded(from.get()), 1);
+        EXPECT_EQ(entry(to.get(), 0x2121), 0x3000u);
+        EXPECT_EQ(entry(to.get(), 0x2122), 0x3000u);
+        EXPECT_EQ(entry(from.get(), 0x3000), 0x2122u);
+        EXPECT_EQ(entry(from.get(), 0x3001), 0x2121u);
+    }
 }
 
 TEST_F(CodeTables, UnreadableTableLeavesNoCache) {

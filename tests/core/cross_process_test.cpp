@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,7 @@ namespace {
 using fixture::Pairs;
 
 constexpr int kProcesses = 8;
+constexpr int kKillRounds = 4;
 
 Pairs run(std::uint32_t code, std::uint32_t cp, std::uint32_t n) {
     Pairs p;
@@ -88,6 +92,16 @@ std::map<std::string, std::string> cacheFiles(const std::string &dir) {
     return out;
 }
 
+// The caches in dir are exactly the reference ones (names shown, not bytes).
+void expectCaches(const std::string &dir, const std::map<std::string, std::string> &reference) {
+    const std::map<std::string, std::string> now = cacheFiles(dir);
+    std::vector<std::string> names, wanted;
+    for (const auto &entry : now) names.push_back(entry.first);
+    for (const auto &entry : reference) wanted.push_back(entry.first);
+    ASSERT_EQ(names, wanted) << "a cache missing, or a temporary left";
+    for (const auto &[name, bytes] : reference) EXPECT_TRUE(now.at(name) == bytes) << name << " differs";
+}
+
 class CrossProcess : public ::testing::Test {
 protected:
     void SetUp() override { frameResetForTesting(); }
@@ -103,29 +117,49 @@ TEST(CrossProcessChild, LoadsWhenSignalled) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no start signal";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Told to die after so many cache records: killed while it holds the
+    // lock and a half-written cache.
+    static long dieAt;
+    dieAt = std::atol(selfproc::env("ZAV_CROSS_DIE_AT").c_str());
+    if (dieAt > 0)
+        codeTableCacheRecordHookForTesting = [](long records) {
+            if (records >= dieAt) selfproc::killSelf();
+        };
     frameResetForTesting();
     ZAV_setCharsetPath(dir.c_str());
     loadEverything();
     expectComplete(charset());
 }
 
+// Child side of the lock test: takes the lock, says so, and waits to be killed.
+TEST(CrossProcessChild, HoldsTheLockUntilKilled) {
+    std::string held = selfproc::env("ZAV_CROSS_HELD");
+    if (held.empty()) GTEST_SKIP() << "runs as a child of CrossProcess.LockIsReleasedWhenItsHolderDies";
+    StoreLock lock;
+    ASSERT_TRUE(lock.held());
+    fixture::writeBytes(held, "held");
+    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// The caches that one undisturbed process writes for the charset in dir
+// (a cache names its table file's size and time, so it is built in the same
+// folder); they are removed again afterwards, leaving dir fresh.
+std::map<std::string, std::string> referenceCaches(const std::string &dir) {
+    ZAV_setCharsetPath(dir.c_str());
+    loadEverything();
+    expectComplete(charset());
+    std::map<std::string, std::string> reference = cacheFiles(dir);
+    for (const auto &entry : reference) fixture::removeFile(dir + fixture::pathSeparator() + entry.first);
+    frameResetForTesting();
+    return reference;
+}
+
 TEST_F(CrossProcess, EightProcessesAtOnce) {
-    const fixture::CharsetDef wanted = charset();
-    // The caches of a single-process build, for comparison.
-    std::map<std::string, std::string> reference;
-    {
-        fixture::TempDir single;
-        fixture::writeCharset(single.path(), wanted);
-        ZAV_setCharsetPath(single.path().c_str());
-        loadEverything();
-        expectComplete(wanted);
-        reference = cacheFiles(single.path());
-        frameResetForTesting();
-    }
+    fixture::TempDir shared, signal;
+    fixture::writeCharset(shared.path(), charset());
+    const std::map<std::string, std::string> reference = referenceCaches(shared.path());
     ASSERT_EQ(reference.size(), 4u);
 
-    fixture::TempDir shared, signal;
-    fixture::writeCharset(shared.path(), wanted);
     const std::string go = signal.file("go");
     std::vector<selfproc::Child> children;
     for (int i = 0; i < kProcesses; ++i) {
@@ -136,7 +170,81 @@ TEST_F(CrossProcess, EightProcessesAtOnce) {
     fixture::writeBytes(go, "go");
     for (selfproc::Child &c : children) EXPECT_EQ(selfproc::wait(c), 0);
 
-    EXPECT_EQ(cacheFiles(shared.path()), reference);  // complete, identical, and no temporary left
+    expectCaches(shared.path(), reference);  // complete, identical, and no temporary left
+}
+
+// Rounds of eight cold starts on one fresh directory, some of the processes
+// killed. Two start at once and die by themselves in the middle of writing a
+// cache, holding the lock; when the first has died the others start, one of
+// them killed from outside at a random moment. The rest load complete
+// tables; a later load is complete too; the caches left are the undisturbed
+// ones, and no dead writer's temporary stays.
+TEST_F(CrossProcess, KilledWritersAndConcurrentColdStarts) {
+    std::mt19937 random(20261231);
+    for (int round = 0; round < kKillRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fixture::TempDir shared, signal;
+        fixture::writeCharset(shared.path(), charset());
+        const std::map<std::string, std::string> reference = referenceCaches(shared.path());
+        const std::string now = signal.file("now"), go = signal.file("go");
+        fixture::writeBytes(now, "now");
+        enum class Fate { Lives, DiesWriting, KilledFromOutside };
+        std::vector<Fate> fates(kProcesses, Fate::Lives);
+        fates[0] = fates[1] = Fate::DiesWriting;
+        fates[2 + random() % (kProcesses - 2)] = Fate::KilledFromOutside;
+        std::vector<selfproc::Child> children;
+        for (Fate fate : fates) {
+            selfproc::Env env = {{"ZAV_CROSS_DIR", shared.path()}, {"ZAV_CROSS_GO", go}};
+            if (fate == Fate::DiesWriting) {
+                // The kanji table has 6000 pairs: each dies inside the cache it writes.
+                env = {{"ZAV_CROSS_DIR", shared.path()}, {"ZAV_CROSS_GO", now},
+                       {"ZAV_CROSS_DIE_AT", std::to_string(1 + random() % 6000)}};
+            }
+            children.push_back(selfproc::start("CrossProcessChild.LoadsWhenSignalled", env));
+            ASSERT_NE(children.back().handle, -1);
+        }
+        EXPECT_EQ(selfproc::wait(children[0]), 137) << "the first writer was to die writing";
+        fixture::writeBytes(go, "go");
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
+        for (int i = 0; i < kProcesses; ++i)
+            if (fates[std::size_t(i)] == Fate::KilledFromOutside) selfproc::kill(children[std::size_t(i)]);
+        for (int i = 1; i < kProcesses; ++i) {
+            const int code = selfproc::wait(children[std::size_t(i)]);
+            if (fates[std::size_t(i)] == Fate::Lives) EXPECT_EQ(code, 0) << "child " << i;
+            else EXPECT_TRUE(code == 0 || code == 137) << "child " << i << ": " << code;
+        }
+        ZAV_setCharsetPath(shared.path().c_str());
+        loadEverything();
+        expectComplete(charset());
+        expectCaches(shared.path(), reference);
+        frameResetForTesting();
+    }
+}
+
+// A process that dies holding the lock frees it: here the next taker is this
+// process, which would otherwise wait for ever.
+TEST_F(CrossProcess, LockIsReleasedWhenItsHolderDies) {
+    fixture::TempDir signal;
+    const std::string held = signal.file("held");
+    selfproc::Child child = selfproc::start("CrossProcessChild.HoldsTheLockUntilKilled", {{"ZAV_CROSS_HELD", held}});
+    ASSERT_NE(child.handle, -1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fixture::fileExists(held)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the child never took the lock";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    selfproc::kill(child);
+    EXPECT_EQ(selfproc::wait(child), 137);
+    // Taken on a thread of its own, so that a lock never released fails the
+    // test instead of hanging it.
+    std::promise<bool> promise;
+    std::future<bool> taken = promise.get_future();
+    std::thread([p = std::move(promise)]() mutable {
+        StoreLock lock;
+        p.set_value(lock.held());
+    }).detach();
+    ASSERT_EQ(taken.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the dead holder kept the lock";
+    EXPECT_TRUE(taken.get());
 }
 
 TEST_F(CrossProcess, ThreadsOfOneProcessLoadOnce) {

@@ -311,30 +311,40 @@ TEST(ShippedBase2Build, CopiedBesideTheBuiltLibrary) {
     EXPECT_GT(files, 0);
 }
 
+// Every table charset's repertoire there and back, plus characters that
+// only the extra tables map: what a set of caches has to reproduce.
+std::map<std::string, std::string> convertAll(hostlib::Library &lib) {
+    const auto rules = base2::readRuleFiles(base2::sourceDirectory());
+    const Text extras = {0x00A5, 0x203E, 0xFF5E, 0x2225, 0xFF0D, 0xFFE0, 0xFFE1, 0xFFE2, 0x2014};
+    std::map<std::string, std::string> out;
+    for (const Case &c : cases()) {
+        if (c.repertoire != Repertoire::Tables) continue;
+        Text text = longText(repertoire(c, rules));
+        base2::Result there = base2::Session(lib, "utf-16", c.name).whole(base2::utf16be(text));
+        EXPECT_EQ(there.status, 0) << c.name;
+        base2::Result back = base2::Session(lib, c.name, "utf-16").whole(there.out);
+        EXPECT_EQ(back.status, 0) << c.name;
+        base2::Session withExtras(lib, "utf-16", c.name);
+        std::string extra;
+        for (std::uint32_t cp : extras) extra += withExtras.piece(base2::utf16be({cp})).out;
+        out[c.name] = there.out + "|" + back.out + "|" + extra;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> filesWithExtension(const std::string &dir, const char *ext) {
+    std::map<std::string, std::string> out;
+    for (auto &entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ext) out[entry.path().filename().string()] = fixture::readBytes(entry.path().string());
+    return out;
+}
+
 // A first instance builds the ".cmp" caches; a second one, with the table
 // files gone, reads the caches alone and converts identically.
 TEST(ShippedBase2Caches, ColdThenWarm) {
     base2::Shipped cold;
     ASSERT_TRUE(cold.lib) << cold.error;
-    const auto rules = base2::readRuleFiles(base2::sourceDirectory());
-    // Besides each repertoire, characters that only the extra tables map.
-    const Text extras = {0x00A5, 0x203E, 0xFF5E, 0x2225, 0xFF0D, 0xFFE0, 0xFFE1, 0xFFE2, 0x2014};
-    std::map<std::string, std::string> encoded;
-    auto convertAll = [&](hostlib::Library &lib, std::map<std::string, std::string> &out) {
-        for (const Case &c : cases()) {
-            if (c.repertoire != Repertoire::Tables) continue;
-            Text text = longText(repertoire(c, rules));
-            base2::Result there = base2::Session(lib, "utf-16", c.name).whole(base2::utf16be(text));
-            ASSERT_EQ(there.status, 0) << c.name;
-            base2::Result back = base2::Session(lib, c.name, "utf-16").whole(there.out);
-            ASSERT_EQ(back.status, 0) << c.name;
-            base2::Session withExtras(lib, "utf-16", c.name);
-            std::string extra;
-            for (std::uint32_t cp : extras) extra += withExtras.piece(base2::utf16be({cp})).out;
-            out[c.name] = there.out + "|" + back.out + "|" + extra;
-        }
-    };
-    convertAll(*cold.lib, encoded);
+    const std::map<std::string, std::string> encoded = convertAll(*cold.lib);
 
     int tables = 0;
     for (auto &entry : fs::directory_iterator(cold.base2())) {
@@ -352,9 +362,53 @@ TEST(ShippedBase2Caches, ColdThenWarm) {
     auto warm = hostlib::loadCopy(second.path(), &error);
     ASSERT_TRUE(warm) << error;
     ASSERT_EQ(warm->setCharsetPath(cold.base2().c_str()), 1);
-    std::map<std::string, std::string> again;
-    convertAll(*warm, again);
-    for (auto &[name, bytes] : encoded) EXPECT_TRUE(again[name] == bytes) << name;
+    const std::map<std::string, std::string> again = convertAll(*warm);
+    for (auto &[name, bytes] : encoded) EXPECT_TRUE(again.at(name) == bytes) << name;
+}
+
+// Every cache of the shipped directory damaged in one way at a time: a new
+// instance ignores them, converts exactly as with pristine caches, and
+// leaves caches byte-identical to the pristine ones (no temporary behind).
+TEST(ShippedBase2Caches, DamagedCachesAreRebuilt) {
+    base2::Shipped cold;
+    ASSERT_TRUE(cold.lib) << cold.error;
+    const std::map<std::string, std::string> encoded = convertAll(*cold.lib);
+    const std::map<std::string, std::string> pristine = filesWithExtension(cold.base2(), ".cmp");
+    ASSERT_EQ(pristine.size(), filesWithExtension(cold.base2(), ".txt").size());
+    cold.lib.reset();
+
+    using Damage = std::string (*)(const std::string &);
+    const std::vector<std::pair<const char *, Damage>> damages = {
+        {"empty", [](const std::string &) { return std::string(); }},
+        {"truncated to half", [](const std::string &b) { return b.substr(0, b.size() / 2); }},
+        {"last byte cut", [](const std::string &b) { return b.substr(0, b.size() - 1); }},
+        {"random bytes", [](const std::string &b) {
+             std::string r(b.size(), '\0');
+             std::uint32_t x = 2463534242u;
+             for (char &c : r) c = char((x ^= x << 13, x ^= x >> 17, x ^= x << 5) & 0xFF);
+             return r;
+         }},
+        {"one body byte flipped", [](const std::string &b) {
+             std::string r = b;
+             r[32 + (r.size() - 32) / 3] ^= 0x01;
+             return r;
+         }},
+        {"records without header", [](const std::string &b) { return b.substr(32); }},
+    };
+    const std::vector<std::string> names = fixture::listDir(cold.base2());
+    for (const auto &[what, damage] : damages) {
+        SCOPED_TRACE(what);
+        for (const auto &[name, bytes] : pristine) fixture::writeBytes(cold.base2() + "/" + name, damage(bytes));
+        fixture::TempDir copy;
+        std::string error;
+        auto lib = hostlib::loadCopy(copy.path(), &error);
+        ASSERT_TRUE(lib) << error;
+        ASSERT_EQ(lib->setCharsetPath(cold.base2().c_str()), 1);
+        const std::map<std::string, std::string> again = convertAll(*lib);
+        for (auto &[name, bytes] : encoded) EXPECT_TRUE(again.at(name) == bytes) << name;
+        EXPECT_TRUE(filesWithExtension(cold.base2(), ".cmp") == pristine);
+        EXPECT_EQ(fixture::listDir(cold.base2()), names);
+    }
 }
 
 }  // namespace

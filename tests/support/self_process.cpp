@@ -65,6 +65,10 @@ int wait(Child &child) {
     return int(code);
 }
 
+void kill(Child &child) {
+    if (child.handle != -1) TerminateProcess(reinterpret_cast<HANDLE>(child.handle), 137);
+}
+
 void killSelf() {
     TerminateProcess(GetCurrentProcess(), 137);
     for (;;) {
@@ -101,6 +105,10 @@ int wait(Child &child) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+void kill(Child &child) {
+    if (child.handle != -1) ::kill(pid_t(child.handle), SIGKILL);
 }
 
 void killSelf() {

@@ -23,6 +23,10 @@ Child start(const std::string &filter, const Env &env);
 // Waits for the child; its exit code, or 128 + the signal that ended it.
 int wait(Child &child);
 
+// Ends the child at once from outside (SIGKILL, TerminateProcess); wait()
+// must still be called.
+void kill(Child &child);
+
 // The value of an environment variable, empty when unset.
 std::string env(const char *name);
 
