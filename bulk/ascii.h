@@ -33,7 +33,7 @@ inline bool wordPasses(std::uint64_t w, const AsciiPass &a) {
     return true;
 }
 
-inline std::size_t scalarRun(const AsciiPass &a, In in, Cursor &r) {
+[[gnu::always_inline]] inline std::size_t scalarRun(const AsciiPass &a, In in, Cursor &r) {
     const std::size_t inUnit = in == In::kByte ? 1 : 2;
     const std::size_t outUnit = a.out == AsciiOut::kByte ? 1 : 2;
     std::size_t taken = 0;
@@ -94,7 +94,7 @@ inline __m128i swapBytes(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), 
 
 // Takes whole blocks of 16 values, and the passing start of the first block
 // that does not pass whole; returns the values taken.
-inline std::size_t sse2Run(const AsciiPass &a, const Tester &t, In in, Cursor &r) {
+[[gnu::always_inline]] inline std::size_t sse2Run(const AsciiPass &a, const Tester &t, In in, Cursor &r) {
     const std::size_t inUnit = in == In::kByte ? 1 : 2;
     const std::size_t outUnit = a.out == AsciiOut::kByte ? 1 : 2;
     std::size_t taken = 0;
@@ -148,7 +148,7 @@ public:
     }
     bool on() const { return on_; }
     // The values taken at the cursor.
-    std::size_t run(Cursor &c) const {
+    [[gnu::always_inline]] std::size_t run(Cursor &c) const {
 #if defined(__SSE2__)
         if (simd_) return sse2Run(a_, tester_, in_, c);
 #endif

@@ -59,8 +59,6 @@ void bulkForget() { plansForget(); }
 
 void bulkSetModeForTesting(int mode) { gMode.store(mode, std::memory_order_relaxed); }
 
-int bulkMode() { return gMode.load(std::memory_order_relaxed); }
-
 void bulkRun(CconvContext *ctx, bool finalPiece) {
     const int mode = gMode.load(std::memory_order_relaxed);
     if (mode == kBulkOff) return;
@@ -90,6 +88,8 @@ void bulkRun(CconvContext *ctx, bool finalPiece) {
     case SourceForm::kUtf16: utf16Run(*plan, r, simd); break;
     case SourceForm::kNone: return;
     }
+    // The next run finds the page it stopped at filled.
+    if (r.missing) buildPage(*r.missing, ctx, r.missingCp);
     // The last character goes back to the engine, which sets every field of
     // the current character itself; the one before it leaves its raw value,
     // which the engine keeps as the previous character's.

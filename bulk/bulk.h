@@ -5,9 +5,10 @@
 // it with status 21 and changes nothing in the record beyond the fields of
 // the current character, the positions and the counts. The tables say which
 // characters are plain and what they become; they are filled once per pair
-// of charsets (and the few options that change a plain result) by running
-// the engine's own rules on every character form, so the data files stay
-// the only source of truth.
+// of charsets (and the few options and ISO-2022-JP designations that change a
+// plain result) by running the engine's own rules on every character form,
+// so the data files stay the only source of truth. Unicode sources fill
+// theirs a page of 256 characters at a time, as a text first needs it.
 //
 // A run stops before the first character that is not plain, and also before
 // anything that can make a plain character behave otherwise: a possible
@@ -34,6 +35,6 @@ void bulkRun(CconvContext *ctx, bool finalPiece);
 
 // Modes for tests: 0 off, 1 on (SIMD where the processor has it), 2 on without SIMD.
 enum BulkMode : int { kBulkOff = 0, kBulkOn = 1, kBulkScalar = 2 };
-// Tests only: switches the mode for the whole process; no conversion may run meanwhile.
+// Tests only (the fuzz target): switches the mode for the whole process; no
+// conversion may run meanwhile.
 void bulkSetModeForTesting(int mode);
-int bulkMode();

@@ -9,7 +9,7 @@
 
 void byteFormRun(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *single = plan.single;
-    const std::uint32_t *wide = plan.wide;
+    const std::uint32_t *pairs = plan.pairs;
     const bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     Cursor c(r);
     while (c.more()) {
@@ -17,7 +17,7 @@ void byteFormRun(const Plan &plan, RunState &r, bool simd) {
         const std::uint32_t e = single[b];
         // Separate branches, so that the next position does not wait for the tables.
         if (e & kPackedLead) {
-            const std::uint32_t e2 = wide[(b << 8) | c.in[c.pos + 1]];
+            const std::uint32_t e2 = pairs[(b << 8) | c.in[c.pos + 1]];
             if (e2 == 0) break;
             c.take(2, e2);
             continue;
@@ -31,7 +31,7 @@ void byteFormRun(const Plan &plan, RunState &r, bool simd) {
 
 void iso2022Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *single = plan.single;
-    const std::uint32_t *wide = plan.wide;
+    const std::uint32_t *pairs = plan.pairs;
     bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     Cursor c(r);
     // Where the engine's call for the next character would begin, escape
@@ -55,7 +55,7 @@ void iso2022Run(const Plan &plan, RunState &r, bool simd) {
             c.pos += size;
             c.plan = next;
             single = next->single;
-            wide = next->wide;
+            pairs = next->pairs;
             ascii = bulk_ascii::Runner(next->ascii, bulk_ascii::In::kByte, simd);
             continue;
         }
@@ -64,7 +64,7 @@ void iso2022Run(const Plan &plan, RunState &r, bool simd) {
         std::uint32_t raw = b;
         if (e & kPackedLead) {
             const unsigned b2 = c.in[c.pos + 1];
-            e = wide[(b << 8) | b2];
+            e = pairs[(b << 8) | b2];
             n = 2;
             raw = (b << 8) | b2;
         } else if (b < 0x80 && ascii.on() && callStart == c.pos) {

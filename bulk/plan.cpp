@@ -149,7 +149,7 @@ struct Simulator {
         } else {
             in[size++] = 'A';
         }
-        unsigned char out[32];
+        unsigned char out[32] = {};  // the encoder writes what is read back
         // The scratch record keeps the base's fields from the language slots
         // on between runs (a run that changes them restores them); the
         // fields before them are set afresh.
@@ -268,30 +268,11 @@ unsigned utf8Of(std::uint32_t cp, unsigned char *out) {
     return 3;
 }
 
-// Whether the characters from U+0800 up (but the surrogates) all pass
-// unchanged in one form, so that blocks of them need no table.
-void findUnicodeBlocks(Plan *plan) {
-    bool le = true, be = true, utf8 = true;
-    for (std::uint32_t cp = 0x800; cp < 0x10000 && (le || be || utf8); ++cp) {
-        if (cp >= 0xD800 && cp < 0xE000) continue;
-        const std::uint32_t e = plan->wide[cp] & ~kPackedPairBase;
-        unsigned char b[3] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0};
-        le = le && e == pack(b, 2, 1);
-        std::swap(b[0], b[1]);
-        be = be && e == pack(b, 2, 1);
-        utf8Of(cp, b);
-        utf8 = utf8 && e == pack(b, 3, 1);
-    }
-    plan->utf16Out = plan->form == SourceForm::kUtf8 && (le || be);
-    plan->utf16OutBigEndian = be;
-    plan->utf8Out = plan->form == SourceForm::kUtf16 && utf8;
-}
-
 // Whole-block ASCII runs need a value to pass unchanged in the output's own unit.
 void findAsciiPass(Plan *plan) {
     const bool byteForm = plan->form == SourceForm::kShiftJis || plan->form == SourceForm::kEuc ||
                           plan->form == SourceForm::kIso2022;
-    auto entry = [&](unsigned v) { return byteForm ? plan->single[v] : plan->wide[v]; };
+    auto entry = [&](unsigned v) { return byteForm ? plan->single[v] : entryAt(*plan, v); };
     auto passes = [&](unsigned v, AsciiOut out) {
         unsigned char b[2];
         switch (out) {
@@ -319,7 +300,8 @@ void findAsciiPass(Plan *plan) {
 }
 
 void freePlan(Plan *plan) {
-    std::free(plan->wide);
+    delete[] plan->wide;
+    std::free(plan->pairs);
     std::free(plan->switchTo);
     delete plan;
 }
@@ -368,13 +350,57 @@ void findEscapes(Plan *plan, const Simulator &sim) {
     }
 }
 
+// One page of a Unicode form's table, with its switches and what its
+// characters from U+0800 up pass to; published last.
+void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigned page) {
+    const SourceForm form = plan->form;
+    bool le = true, be = true, utf8 = true;
+    for (std::uint32_t cp = page << 8; cp < (page + 1) << 8; ++cp) {
+        if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are the engine's
+        unsigned char bytes[4];
+        unsigned n;
+        if (form == SourceForm::kUtf8) {
+            n = utf8Of(cp, bytes);
+        } else {
+            bytes[0] = static_cast<unsigned char>(sim.base.srcBigEndian ? cp >> 8 : cp);
+            bytes[1] = static_cast<unsigned char>(sim.base.srcBigEndian ? cp : cp >> 8);
+            n = 2;
+        }
+        Switched switched;
+        std::uint32_t e = sim.run(bytes, n, cp, plan->switchTo ? &switched : nullptr);
+        if (e && joinsAMark(cp)) e |= kPackedPairBase;
+        if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, ctx, form, switched, bytes, n, cp));
+        plan->wide[cp].store(e, std::memory_order_relaxed);
+        const std::uint32_t bare = e & ~kPackedPairBase;
+        unsigned char b[3] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0};
+        le = le && bare == pack(b, 2, 1);
+        std::swap(b[0], b[1]);
+        be = be && bare == pack(b, 2, 1);
+        utf8Of(cp, b);
+        utf8 = utf8 && bare == pack(b, 3, 1);
+    }
+    // Blocks hold characters from U+0800 up only: the pages below never pass.
+    const bool blocks = page >= 8;
+    std::uint8_t state = kPageBuilt;
+    if (blocks && le && form == SourceForm::kUtf8) state |= kPageUtf16Le;
+    if (blocks && be && form == SourceForm::kUtf8) state |= kPageUtf16Be;
+    if (blocks && utf8 && form == SourceForm::kUtf16) state |= kPageUtf8;
+    for (std::uint8_t bit : {kPageUtf16Le, kPageUtf16Be, kPageUtf8})
+        if (state & bit) plan->passPages[passIndex(bit)][page >> 6].fetch_or(std::uint64_t(1) << (page & 63), std::memory_order_release);
+    plan->pageState[page].store(state, std::memory_order_release);
+}
+
 Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool statefulEncoder) {
     Plan *plan = new (std::nothrow) Plan{};
     if (!plan) return nullptr;
-    plan->wide = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
-    const bool designating = statefulEncoder && (form == SourceForm::kUtf8 || form == SourceForm::kUtf16);
+    const bool unicode = form == SourceForm::kUtf8 || form == SourceForm::kUtf16;
+    if (unicode)
+        plan->wide = new (std::nothrow) std::atomic<std::uint32_t>[0x10000]();
+    else
+        plan->pairs = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
+    const bool designating = statefulEncoder && unicode;
     if (designating) plan->switchTo = static_cast<std::uint8_t *>(std::calloc(0x10000, 1));
-    if (!plan->wide || (designating && !plan->switchTo)) {
+    if (!(unicode ? static_cast<const void *>(plan->wide) : plan->pairs) || (designating && !plan->switchTo)) {
         freePlan(plan);
         return nullptr;
     }
@@ -393,31 +419,19 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
                 continue;
             }
             plan->single[b1] = kPackedLead;
+            // ISO-2022-JP text has its two-byte codes in 21-7E; other bytes
+            // there stay with the engine (a table entry of 0).
+            if (form == SourceForm::kIso2022 && (b1 < 0x21 || b1 > 0x7E)) continue;
             for (unsigned b2 = 0; b2 < 256; ++b2) {
+                if (form == SourceForm::kIso2022 && (b2 < 0x21 || b2 > 0x7E)) continue;
                 bytes[1] = static_cast<unsigned char>(b2);
-                plan->wide[(b1 << 8) | b2] = sim.run(bytes, 2, byteFormRaw(form, true, bytes));
+                plan->pairs[(b1 << 8) | b2] = sim.run(bytes, 2, byteFormRaw(form, true, bytes));
             }
         }
     } else {
-        for (std::uint32_t cp = 0; cp < 0x10000; ++cp) {
-            if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are the engine's
-            unsigned char bytes[4];
-            unsigned n;
-            if (form == SourceForm::kUtf8) {
-                n = utf8Of(cp, bytes);
-            } else {
-                bytes[0] = static_cast<unsigned char>(sim.base.srcBigEndian ? cp >> 8 : cp);
-                bytes[1] = static_cast<unsigned char>(sim.base.srcBigEndian ? cp : cp >> 8);
-                n = 2;
-            }
-            Switched switched;
-            plan->wide[cp] = sim.run(bytes, n, cp, designating ? &switched : nullptr);
-            if (plan->wide[cp] && joinsAMark(cp)) plan->wide[cp] |= kPackedPairBase;
-            if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, ctx, form, switched, bytes, n, cp));
-        }
+        fillPage(plan, ctx, sim, 0);  // ASCII runs are judged on it
     }
     if (form == SourceForm::kIso2022) findEscapes(plan, sim);
-    if (form == SourceForm::kUtf8 || form == SourceForm::kUtf16) findUnicodeBlocks(plan);
     findAsciiPass(plan);
     return plan;
 }
@@ -462,6 +476,15 @@ void plansForget() {
         freePlan(p);
         p = next;
     }
+}
+
+void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp) {
+    const unsigned page = (cp >> 8) & 0xFF;
+    if (pageStateOf(plan, cp)) return;
+    BuildLock lock;
+    if (pageStateOf(plan, cp)) return;
+    Plan &p = const_cast<Plan &>(plan);  // pages are filled once, under the lock
+    fillPage(&p, ctx, Simulator(ctx, p.form, p.key), page);
 }
 
 void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece) {

@@ -77,23 +77,41 @@ struct Plan {
     SourceForm form;
     // Byte forms: one-byte characters, or kPackedLead before a two-byte form.
     std::uint32_t single[256];
-    // Byte forms: two-byte characters by (first << 8) | second. Unicode forms:
-    // BMP characters by code point.
-    std::uint32_t *wide;
+    // Byte forms: two-byte characters by (first << 8) | second, filled with the plan.
+    std::uint32_t *pairs;
+    // Unicode forms: BMP characters by code point, filled a page of 256 at a
+    // time on first use (pageState), so a text pays only for the characters
+    // it has.
+    std::atomic<std::uint32_t> *wide;
+    std::atomic<std::uint8_t> pageState[256];
+    // The pages with kPageUtf16Le, kPageUtf16Be and kPageUtf8, as bits.
+    std::atomic<std::uint64_t> passPages[3][4];
     AsciiPass ascii;
     // Unicode forms to a designating encoder: per BMP code point, 1 + the
-    // switch that makes it plain, or 0.
+    // switch that makes it plain, or 0 (written with the page).
     std::uint8_t *switchTo;
     Switch switches[4];
     unsigned switchCount;
     bool statefulEncoder;  // the key holds the destination's designation
-    // Unicode forms: every character from U+0800 up (but the surrogates)
-    // passes unchanged to UTF-16 (utf16Out, in the order given) or UTF-8.
-    bool utf16Out;
-    bool utf16OutBigEndian;
-    bool utf8Out;
     Plan *next;
 };
+
+// pageState bits: the page is filled; and its characters from U+0800 (but
+// surrogates) all pass unchanged to UTF-16 little- or big-endian, or UTF-8.
+constexpr std::uint8_t kPageBuilt = 1;
+constexpr std::uint8_t kPageUtf16Le = 2;
+constexpr std::uint8_t kPageUtf16Be = 4;
+constexpr std::uint8_t kPageUtf8 = 8;
+
+inline std::uint32_t entryAt(const Plan &plan, std::uint32_t index) {
+    return plan.wide[index].load(std::memory_order_relaxed);
+}
+// Which of passPages holds a pageState bit.
+inline unsigned passIndex(std::uint8_t bit) { return bit == kPageUtf16Le ? 0 : bit == kPageUtf16Be ? 1 : 2; }
+
+inline std::uint8_t pageStateOf(const Plan &plan, std::uint32_t cp) {
+    return plan.pageState[cp >> 8].load(std::memory_order_acquire);
+}
 
 // The raw value the engine records for the plain character at p.
 std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p);
@@ -102,5 +120,7 @@ std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p);
 // statefulEncoder: the encode rule keeps a designation, which the plan then holds for.
 const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder, bool finalPiece);
 void plansForget();
+// Fills the page of a Unicode form's table that holds cp, if it is not yet.
+void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp);
 // Finds the plans that the current plan's switches lead to.
 void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece);

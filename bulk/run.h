@@ -38,6 +38,9 @@ struct RunState {
     // Kernels that read escape sequences keep the raw value themselves.
     bool rawKnown = false;
     std::uint32_t prevRaw = 0;
+    // A run that stopped at a character whose page of the table is not filled yet.
+    const Plan *missing = nullptr;
+    std::uint32_t missingCp = 0;
 };
 
 // Writes the character's bytes; up to four bytes are stored, the slack has room.
@@ -53,6 +56,8 @@ inline void storePacked(unsigned char *out, std::uint32_t e) {
 
 // The state of a run in locals: stores through the output bytes may alias
 // anything in memory, so a kernel keeps its positions where no store reaches.
+// Its steps are inlined and its address never leaves the kernel (callees get
+// a copy), or it would live in memory after all.
 struct Cursor {
     const unsigned char *in;
     unsigned char *out;
@@ -69,9 +74,9 @@ struct Cursor {
         r.pos = pos, r.opos = opos, r.lastIn = lastIn, r.lastOut = lastOut, r.prevIn = prevIn;
         r.lastUnits = lastUnits, r.chars = chars, r.units = units, r.plan = plan, r.lastPlan = lastPlan;
     }
-    bool more() const { return pos < end && opos <= oend; }
+    [[gnu::always_inline]] bool more() const { return pos < end && opos <= oend; }
     // One character of n input bytes and packed output e converted here.
-    void take(std::size_t n, std::uint32_t e) {
+    [[gnu::always_inline]] void take(std::size_t n, std::uint32_t e) {
         storePacked(out + opos, e);
         prevIn = lastIn;
         lastIn = pos;
@@ -79,13 +84,21 @@ struct Cursor {
         lastPlan = plan;
         lastUnits = packedUnits(e);
         pos += n;
-        opos += packedLength(e);
+        // A branch on the usual length, not an add of the table's: the next
+        // character's store then need not wait for this one's table entry.
+        const unsigned length = packedLength(e);
+        if (length == 3)
+            opos += 3;
+        else if (length == 2)
+            opos += 2;
+        else
+            opos += 1;
         chars += 1;
         units += packedUnits(e);
     }
     // One character that needs the designation of `next` first: its escape
     // sequence, then the character as `next` writes it.
-    void takeSwitched(std::size_t n, std::uint32_t e, const Switch &s, const Plan *next) {
+    [[gnu::always_inline]] void takeSwitched(std::size_t n, std::uint32_t e, const Switch &s, const Plan *next) {
         prevIn = lastIn;
         lastIn = pos;
         lastOut = opos;
@@ -101,7 +114,7 @@ struct Cursor {
         plan = next;
     }
     // A block of count characters of inUnit bytes each, written outUnit bytes each, one unit each.
-    void tookRun(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
+    [[gnu::always_inline]] void tookRun(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
         prevIn = count >= 2 ? pos + (count - 2) * inUnit : lastIn;
         lastIn = pos + (count - 1) * inUnit;
         lastOut = opos + (count - 1) * outUnit;
@@ -113,6 +126,15 @@ struct Cursor {
         units += std::uint32_t(count);
     }
 };
+
+// Whether cp's page of the plan is filled; if not, the run stops to have it
+// filled. (Kept out of Cursor: a larger one no longer lives in registers.)
+inline bool pageReady(RunState &r, const Plan &p, std::uint32_t cp) {
+    if (pageStateOf(p, cp) & kPageBuilt) return true;
+    r.missing = &p;
+    r.missingCp = cp;
+    return false;
+}
 
 // The kernels of each source form (bulk/byte_forms.cpp, bulk/unicode_forms.cpp).
 void byteFormRun(const Plan &plan, RunState &r, bool simd);

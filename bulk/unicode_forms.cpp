@@ -30,10 +30,15 @@ bool utf8FollowerPlain(const unsigned char *q) {
 }  // namespace
 
 void utf8Run(const Plan &plan, RunState &r, bool simd) {
-    const std::uint32_t *wide = plan.wide;
+    const std::atomic<std::uint32_t> *wide = plan.wide;
     bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
-    const bool blocks = simd && plan.utf16Out && utfBlocksAvailable();
-    const bool decodeFive = simd && !plan.utf16Out && utfBlocksAvailable() && !plan.switchTo;
+    // Blocks to UTF-16 where its pages say so (ASCII already goes out as
+    // units), else five characters decoded at once for the table.
+    const bool unitsOut = plan.ascii.out == AsciiOut::kUnitLe || plan.ascii.out == AsciiOut::kUnitBe;
+    const std::uint8_t blockPages = plan.ascii.out == AsciiOut::kUnitBe ? kPageUtf16Be : kPageUtf16Le;
+    const bool blocks = simd && unitsOut && utfBlocksAvailable();
+    const PassPages pass(plan, blockPages);
+    const bool decodeFive = simd && !unitsOut && utfBlocksAvailable() && !plan.switchTo;
     Cursor c(r);
     while (c.more()) {
         const unsigned char *p = c.in + c.pos;
@@ -42,13 +47,20 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         std::size_t n;
         // Three-byte sequences first: most Japanese characters are.
         if (b >= 0xE0 && b <= 0xEF) {
-            if (blocks && utf8To16Blocks(c, plan.utf16OutBigEndian)) continue;
+            if (blocks) {
+                Cursor copy = c;  // the blocks are compiled apart: c stays in registers
+                if (utf8To16Blocks(copy, pass, blockPages == kPageUtf16Be)) {
+                    c = copy;
+                    continue;
+                }
+            }
             // Five characters decoded at once, each through the table.
             std::uint16_t cps[8];
             if (decodeFive && c.pos + 16 <= c.end && c.opos + 5 * 4 <= c.oend && utf8FiveCodePoints(p, cps)) {
                 std::uint32_t e5[5];
                 bool plain = true;
-                for (unsigned i = 0; i < 5; ++i) plain = plain && (e5[i] = wide[cps[i]]) != 0;
+                for (unsigned i = 0; i < 5; ++i)
+                    plain = plain && (e5[i] = wide[cps[i]].load(std::memory_order_relaxed)) != 0;
                 // No U+309A inside: only the last may meet a mark, after the block.
                 if (plain && !((e5[4] & kPackedPairBase) && !utf8FollowerPlain(p + 15))) {
                     for (unsigned i = 0; i < 5; ++i) c.take(3, e5[i]);
@@ -70,16 +82,21 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         } else {
             break;
         }
-        const std::uint32_t e = wide[cp];
+        const std::uint32_t e = wide[cp].load(std::memory_order_relaxed);
         if (e == 0) {
+            if (!pageReady(r, *c.plan, cp)) break;
             // Another designation first (ISO-2022-JP), when the plan knows it.
             const unsigned to = c.plan->switchTo ? c.plan->switchTo[cp] : 0;
             if (!to) break;
             const Switch &s = c.plan->switches[to - 1];
             const Plan *next = s.plan.load(std::memory_order_acquire);
             if (!next || c.opos + s.size > c.oend) break;
-            const std::uint32_t e2 = next->wide[cp];
-            if (e2 == 0 || ((e2 & kPackedPairBase) && !utf8FollowerPlain(p + n))) break;
+            const std::uint32_t e2 = next->wide[cp].load(std::memory_order_relaxed);
+            if (e2 == 0) {
+                pageReady(r, *next, cp);
+                break;
+            }
+            if ((e2 & kPackedPairBase) && !utf8FollowerPlain(p + n)) break;
             c.takeSwitched(n, e2, s, next);
             wide = next->wide;
             ascii = bulk_ascii::Runner(next->ascii, bulk_ascii::In::kByte, simd);
@@ -92,10 +109,12 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
 }
 
 void utf16Run(const Plan &plan, RunState &r, bool simd) {
-    const std::uint32_t *wide = plan.wide;
+    const std::atomic<std::uint32_t> *wide = plan.wide;
     const bool big = plan.key.srcBigEndian;
     const bulk_ascii::Runner ascii(plan.ascii, big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe, simd);
-    const bool blocks = simd && plan.utf8Out && utfBlocksAvailable();
+    const bool blocks = simd && plan.ascii.out == AsciiOut::kByte && utfBlocksAvailable();
+    const PassPages pass(plan, kPageUtf8);
+    const bool asciiPasses = plan.ascii.controls && plan.ascii.except[0] == 0x80;
     Cursor c(r);
     auto unitAt = [&](std::size_t i) -> std::uint32_t {
         return big ? (std::uint32_t(c.in[i]) << 8) | c.in[i + 1] : c.in[i] | (std::uint32_t(c.in[i + 1]) << 8);
@@ -103,10 +122,19 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
     while (c.more()) {
         const std::uint32_t u = unitAt(c.pos);
         if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
-        if (u >= 0x800 && blocks && utf16To8Blocks(c, big)) continue;
+        if (u >= 0x800 && blocks) {
+            Cursor copy = c;  // the blocks are compiled apart: c stays in registers
+            if (utf16To8Blocks(copy, pass, big, asciiPasses)) {
+                c = copy;
+                continue;
+            }
+        }
         if (u >= 0xD800 && u <= 0xDFFF) break;
-        const std::uint32_t e = wide[u];
-        if (e == 0) break;
+        const std::uint32_t e = wide[u].load(std::memory_order_relaxed);
+        if (e == 0) {
+            pageReady(r, plan, u);
+            break;
+        }
         if (e & kPackedPairBase) {
             const std::uint32_t next = unitAt(c.pos + 2);
             if (isCombiningMark(next) || (next >= 0xD800 && next <= 0xDFFF)) break;

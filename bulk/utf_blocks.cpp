@@ -21,6 +21,13 @@ void utfBlocksDetect() {
 
 bool utfBlocksAvailable() { return gAvailable.load(std::memory_order_relaxed); }
 
+PassPages::PassPages(const Plan &plan, std::uint8_t bit) {
+    for (unsigned i = 0; i < 4; ++i) {
+        const std::uint64_t word = plan.passPages[passIndex(bit)][i].load(std::memory_order_acquire);
+        for (unsigned k = 0; k < 8; ++k) bits[8 * i + k] = static_cast<unsigned char>(word >> (8 * k));
+    }
+}
+
 #if defined(__SSSE3__)
 
 namespace {
@@ -37,6 +44,29 @@ inline int threeByteUnits(__m128i u) {
 }
 
 bool isMarkUtf8(const unsigned char *p) { return p[0] == 0xE3 && p[1] == 0x82 && p[2] == 0x9A; }
+
+// The pages whose characters pass, as bits, read once per call: pages only
+// ever gain the bit, so a copy that misses a new one only sends a block to
+// the per-character path.
+// Bit i set: the page of unit i (of eight) passes.
+inline int passingUnits(const PassPages &pass, __m128i units) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pass.bits));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pass.bits + 16));
+    const __m128i page = _mm_packus_epi16(_mm_srli_epi16(units, 8), _mm_setzero_si128());
+    const __m128i index = _mm_and_si128(_mm_srli_epi16(page, 3), _mm_set1_epi8(0x1F));
+    const __m128i upper = _mm_cmpgt_epi8(index, _mm_set1_epi8(15));
+    const __m128i byte = _mm_or_si128(_mm_and_si128(upper, _mm_shuffle_epi8(high, index)),
+                                      _mm_andnot_si128(upper, _mm_shuffle_epi8(low, index)));
+    const __m128i bit = _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128),
+                                         _mm_and_si128(page, _mm_set1_epi8(7)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(byte, bit), bit)) & 0xFF;
+}
+
+// Whether the pages of the first n units all pass.
+inline bool allPass(const PassPages &pass, __m128i units, unsigned n) {
+    const int want = (1 << n) - 1;
+    return (passingUnits(pass, units) & want) == want;
+}
 
 }  // namespace
 
@@ -67,12 +97,12 @@ inline bool decodeFive(const unsigned char *p, __m128i *units) {
 
 }  // namespace
 
-std::size_t utf8To16Blocks(Cursor &c, bool bigEndian) {
+std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian) {
     std::size_t taken = 0;
     while (c.pos + 16 <= c.end && c.opos + 16 <= c.oend) {
         __m128i u;
         // A block whose last character a mark may join goes to the per-character path too.
-        if (!decodeFive(c.in + c.pos, &u) || isMarkUtf8(c.in + c.pos + 15)) break;
+        if (!decodeFive(c.in + c.pos, &u) || isMarkUtf8(c.in + c.pos + 15) || !allPass(pass, u, 5)) break;
         if (bigEndian) u = swapBytes(u);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), u);
         c.tookRun(5, 3, 2);
@@ -88,30 +118,96 @@ bool utf8FiveCodePoints(const unsigned char *p, std::uint16_t *cps) {
     return true;
 }
 
-std::size_t utf16To8Blocks(Cursor &c, bool bigEndian) {
-    // Output byte j is byte j % 3 of character j / 3: the leads and second
-    // bytes come from one packed register, the third bytes from another.
-    const __m128i fromFirst0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
-    const __m128i fromThird0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i fromFirst1 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i fromThird1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+namespace {
+
+// How eight units of one and three bytes are laid out, by the mask of the
+// three-byte ones: output byte j comes from `first` (leads of units 0-7,
+// second bytes at 8-15) or from `third` (last bytes, or the ASCII byte).
+struct MixedLayout {
+    __m128i first0, third0, first1, third1;
+    unsigned length;      // bytes written for the eight units
+    unsigned lastLength;  // of them, the last unit's
+};
+
+struct MixedLayouts {
+    MixedLayout at[256];
+    MixedLayouts() {
+        for (unsigned m = 0; m < 256; ++m) {
+            signed char first[32], third[32];
+            for (unsigned j = 0; j < 32; ++j) first[j] = third[j] = -1;
+            unsigned j = 0;
+            for (unsigned i = 0; i < 8; ++i) {
+                if (m & (1u << i)) {
+                    first[j++] = static_cast<signed char>(i);
+                    first[j++] = static_cast<signed char>(8 + i);
+                }
+                third[j++] = static_cast<signed char>(i);
+            }
+            MixedLayout &l = at[m];
+            l.first0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first));
+            l.third0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third));
+            l.first1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + 16));
+            l.third1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third + 16));
+            l.length = j;
+            l.lastLength = (m & 0x80) ? 3 : 1;
+        }
+    }
+};
+
+const MixedLayouts &mixedLayouts() {
+    static const MixedLayouts layouts;
+    return layouts;
+}
+
+}  // namespace
+
+std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiTo) {
+    const MixedLayouts &layouts = mixedLayouts();
     std::size_t taken = 0;
     while (c.pos + 18 <= c.end && c.opos + 32 <= c.oend) {
         __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in + c.pos));
         if (bigEndian) u = swapBytes(u);
         const unsigned char *after = c.in + c.pos + 16;
         const unsigned next = bigEndian ? (unsigned(after[0]) << 8) | after[1] : after[0] | (unsigned(after[1]) << 8);
-        if (threeByteUnits(u) != 0xFFFF || next == 0x309A) break;
+        if (next == 0x309A) break;
+        // ASCII that passes: 20-7E and the line ends and tab.
+        __m128i ascii = _mm_setzero_si128();
+        if (asciiTo) {
+            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(u, _mm_set1_epi16(0x1F)),
+                                                    _mm_cmplt_epi16(u, _mm_set1_epi16(0x7F)));
+            const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(10)),
+                                                           _mm_cmpeq_epi16(u, _mm_set1_epi16(13))),
+                                              _mm_cmpeq_epi16(u, _mm_set1_epi16(9)));
+            ascii = _mm_or_si128(printable, ends);
+        }
+        const int asciiBits = _mm_movemask_epi8(ascii);
+        const int threeBits = threeByteUnits(u);
+        if ((asciiBits | threeBits) != 0xFFFF) break;
+        // Pages of the three-byte units must pass; ASCII lanes look at page 0,
+        // which is never a block page, so they are taken out of the test.
+        const int asciiUnits = _mm_movemask_epi8(_mm_packs_epi16(ascii, _mm_setzero_si128())) & 0xFF;
+        if ((passingUnits(pass, u) | asciiUnits) != 0xFF) break;
         const __m128i b0 = _mm_or_si128(_mm_srli_epi16(u, 12), _mm_set1_epi16(0xE0));
         const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
         const __m128i b2 = _mm_or_si128(_mm_and_si128(u, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i last = _mm_or_si128(_mm_and_si128(ascii, u), _mm_andnot_si128(ascii, b2));
         const __m128i first = _mm_packus_epi16(b0, b1);
-        const __m128i third = _mm_packus_epi16(b2, b2);
-        const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(first, fromFirst0), _mm_shuffle_epi8(third, fromThird0));
-        const __m128i o1 = _mm_or_si128(_mm_shuffle_epi8(first, fromFirst1), _mm_shuffle_epi8(third, fromThird1));
+        const __m128i third = _mm_packus_epi16(last, last);
+        const unsigned mask = unsigned(~asciiUnits) & 0xFF;
+        const MixedLayout &l = layouts.at[mask];
+        const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(first, l.first0), _mm_shuffle_epi8(third, l.third0));
+        const __m128i o1 = _mm_or_si128(_mm_shuffle_epi8(first, l.first1), _mm_shuffle_epi8(third, l.third1));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), o0);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos + 16), o1);
-        c.tookRun(8, 2, 3);
+        c.prevIn = c.pos + 12;
+        c.lastIn = c.pos + 14;
+        c.lastOut = c.opos + l.length - l.lastLength;
+        c.lastUnits = 1;
+        c.lastPlan = c.plan;
+        c.pos += 16;
+        c.opos += l.length;
+        c.chars += 8;
+        c.units += 8;
         taken += 8;
     }
     return taken;
@@ -119,8 +215,8 @@ std::size_t utf16To8Blocks(Cursor &c, bool bigEndian) {
 
 #else
 
-std::size_t utf8To16Blocks(Cursor &, bool) { return 0; }
+std::size_t utf8To16Blocks(Cursor &, const PassPages &, bool) { return 0; }
 bool utf8FiveCodePoints(const unsigned char *, std::uint16_t *) { return false; }
-std::size_t utf16To8Blocks(Cursor &, bool) { return 0; }
+std::size_t utf16To8Blocks(Cursor &, const PassPages &, bool, bool) { return 0; }
 
 #endif

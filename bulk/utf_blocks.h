@@ -12,11 +12,21 @@
 void utfBlocksDetect();
 bool utfBlocksAvailable();
 
-// Whole blocks at the cursor while they are plain, for a pair whose plan
-// passes those characters unchanged (Plan::utf16Out, Plan::utf8Out); the
-// characters taken.
-std::size_t utf8To16Blocks(Cursor &c, bool bigEndian);
-std::size_t utf16To8Blocks(Cursor &c, bool bigEndian);
+// The pages of a plan whose characters pass unchanged (one of kPageUtf16Le,
+// kPageUtf16Be, kPageUtf8), as 32 bytes of bits (byte k: pages 8k to 8k + 7),
+// read once per run: pages only ever gain the bit, so a copy that misses a
+// new one only sends a block to the per-character path.
+struct PassPages {
+    unsigned char bits[32];
+    PassPages(const Plan &plan, std::uint8_t bit);
+};
+
+// Whole blocks at the cursor while they are plain: every character's page
+// passes it; the characters taken. UTF-16 is big-endian with kPageUtf16Be.
+// From UTF-16 the blocks may mix in ASCII (20-7E, tab and line ends) when
+// asciiPasses says the plan passes those unchanged.
+std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
+std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
 // The code points of five three-byte sequences at p (16 bytes readable) into
 // cps[0..4] (room for 8), when they are five from U+0800 up without
 // surrogates or the mark U+309A.

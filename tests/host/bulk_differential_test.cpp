@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base2_env.h"
@@ -367,3 +368,45 @@ TEST_F(BulkDifferential, RandomTextsPiecesRoomAndOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// One whole conversion on a fresh record, output room to spare.
+std::string convertWhole(hostlib::Library &lib, const char *from, const char *to, const std::string &in) {
+    CconvContext ctx{};
+    ConvertOptions opts{};
+    opts.dstBigEndian = 1;
+    opts.substitute = 1;
+    lib.initConvert(&ctx, &opts, to);
+    lib.chgCharset(&ctx, nullptr, from);
+    std::vector<unsigned char> out(in.size() * 4 + 64);
+    ctx.input = reinterpret_cast<const unsigned char *>(in.data());
+    ctx.inputSize = std::int32_t(in.size());
+    ctx.output = out.data();
+    ctx.outputSize = std::int32_t(out.size());
+    while (lib.convert(&ctx) == CCONV_INVALID_INPUT) ctx.inputPos += 1;
+    lib.termConvert(&ctx);
+    return std::string(reinterpret_cast<const char *>(out.data()), std::size_t(ctx.outputPos));
+}
+
+}  // namespace
+
+// The tables are filled on first use, a page at a time: threads that meet
+// the same pair, and the same unfilled pages, at once must all get the
+// engine's result.
+TEST_F(BulkDifferential, ThreadsFillingTheTablesAtOnce) {
+    std::mt19937 rng(7);
+    const std::string text = base2::utf8(randomText(rng, 20000));
+    for (const char *to : {"shift_jis", "utf-16", "iso-2022-jp"}) {
+        const std::string expected = convertWhole(*off_->lib, "utf-8", to, text);
+        // A fresh copy of the library, so that its tables start empty.
+        auto fresh = shippedWith(nullptr);
+        ASSERT_TRUE(fresh->lib) << fresh->error;
+        std::vector<std::string> results(8);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < results.size(); ++i)
+            threads.emplace_back([&, i] { results[i] = convertWhole(*fresh->lib, "utf-8", to, text); });
+        for (auto &t : threads) t.join();
+        for (const std::string &r : results) EXPECT_EQ(r, expected) << "utf-8 -> " << to;
+    }
+}
