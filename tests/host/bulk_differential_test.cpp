@@ -327,7 +327,7 @@ TEST_F(BulkDifferential, RandomTextsPiecesRoomAndOptions) {
     static const std::pair<const char *, const char *> favourites[] = {
         {"shift_jis", "utf-8"}, {"windows31j", "utf-8"}, {"utf-8", "shift_jis"}, {"utf-8", "windows31j"},
         {"euc-jp", "utf-8"},    {"utf-8", "euc-jp"},     {"utf-8", "utf-16"},    {"utf-16", "utf-8"},
-        {"iso-2022-jp", "utf-8"}, {"utf-8", "iso-2022-jp"},
+        {"iso-2022-jp", "utf-8"}, {"utf-8", "iso-2022-jp"}, {"utf-16", "iso-10646-ucs-2"},
     };
     const unsigned seed = unsigned(std::getenv("ZAV_DIFF_SEED") ? std::atoi(std::getenv("ZAV_DIFF_SEED")) : 20261231);
     const int cases = std::getenv("ZAV_DIFF_CASES") ? std::atoi(std::getenv("ZAV_DIFF_CASES")) : 1000;
@@ -350,6 +350,7 @@ TEST_F(BulkDifferential, RandomTextsPiecesRoomAndOptions) {
             c.opts.foldNewlines = 1;
             c.opts.newlineForm = std::int32_t(rng() % 6);
         }
+        if (rng() % 4 == 0) c.opts.referenceMode = std::int32_t(1 + rng() % 2);
         if (rng() % 16 == 0) std::strcpy(c.opts.language, "ja");
         c.srcOpts.srcBigEndian = rng() % 2;
         c.srcOpts.srcCheckMark = rng() % 8 == 0;
@@ -364,6 +365,31 @@ TEST_F(BulkDifferential, RandomTextsPiecesRoomAndOptions) {
         ASSERT_TRUE(runCase(ls, c)) << ls.failure << "\ncase " << n << " (seed " << seed << "): " << c.src
                                     << " -> " << c.dst << ", " << c.input.size() << " bytes in "
                                     << c.pieces.size() << " pieces, room " << c.room;
+    }
+}
+
+// A pair's tables are shared by every record that converts it: a record with
+// other options must still get its own result, whatever came before it.
+TEST_F(BulkDifferential, OptionsOfEarlierRecordsDoNotCarryOver) {
+    std::mt19937 rng(11);
+    std::vector<std::uint32_t> cps = randomText(rng, 300);
+    cps.insert(cps.begin() + 100, {0, 0x41, 0, 0xFFFF, 0x10000, 0xE6, 0x300});
+    Lockstep ls({on_->lib.get(), off_->lib.get()});
+    for (const char *dst : {"iso-10646-ucs-2", "iso-8859-1", "shift_jis"}) {
+        Case c;
+        c.src = "utf-16";
+        c.dst = dst;
+        c.opts.dstBigEndian = 1;
+        c.input = sourceText(*off_->lib, c.src, false, cps, rng);
+        c.pieces = {c.input.size()};
+        c.room = 1 << 16;
+        for (int bits = 0; bits < 32; ++bits) {
+            c.opts.substitute = bits & 1;
+            c.opts.referenceMode = bits >> 1 & 3;
+            c.srcOpts.srcSkipInvalid = bits >> 3 & 1;
+            c.opts.narrowSubstitute = bits >> 4 & 1 ? 0x2A : 0;
+            ASSERT_TRUE(runCase(ls, c)) << ls.failure << "\nutf-16 -> " << dst << ", option bits " << bits;
+        }
     }
 }
 
