@@ -115,6 +115,14 @@ void decodeStep(CconvContext *ctx, DecodeTransform transform);
 
 // The encode step (codec/encode_step.cpp).
 int encodeLookup(CconvContext *ctx);
+// encodeLookup for encoders that write codes, never code points (the Japanese
+// byte forms and SAME): a combining mark that stays beside the chosen code
+// (the destination has no single code for base and mark) becomes a code of
+// the same set. A mark that the set lacks makes the whole pair unmappable
+// (status 23) rather than being written as a code. Whenever no code is chosen
+// the mark is dropped from the record, so that a substitute replaces the pair
+// whole. 1 when a code is chosen.
+int encodeLookupCodes(CconvContext *ctx);
 int sameSetOrUserDefined(CconvContext *ctx, const Charset *dst);
 int unicodeLookup(CconvContext *ctx, const Charset *dst);
 const CodeSet *controlCodeSet(const Charset *dst);

@@ -5,5 +5,5 @@
 void decodeSame(CconvContext *ctx) { decodeStep(ctx, nullptr); }
 
 void encodeSame(CconvContext *ctx) {
-    if (encodeLookup(ctx)) writeCode(ctx, nullptr, nullptr);
+    if (encodeLookupCodes(ctx)) writeCode(ctx, nullptr, nullptr);
 }

@@ -8,7 +8,6 @@
 #include "codec/codec.h"
 #include "core/ids.h"
 #include "japanese/decode_result.h"
-#include "japanese/encode.h"
 #include "japanese/rules.h"
 
 namespace {
@@ -171,9 +170,9 @@ void decodeEucJpFix(CconvContext *ctx) {
 
 // Serves both packed rows: the destination code set picks the bytes.
 void encodeEucJp(CconvContext *ctx) {
-    if (japaneseEncodeLookup(ctx)) writeCode(ctx, nullptr, eucWriteCode);
+    if (encodeLookupCodes(ctx)) writeCode(ctx, nullptr, eucWriteCode);
 }
 
 void encodeEucJpFix(CconvContext *ctx) {
-    if (japaneseEncodeLookup(ctx)) writeCode(ctx, nullptr, eucFixWriteCode);
+    if (encodeLookupCodes(ctx)) writeCode(ctx, nullptr, eucFixWriteCode);
 }

@@ -7,7 +7,6 @@
 #include "codec/codec.h"
 #include "core/ids.h"
 #include "japanese/decode_result.h"
-#include "japanese/encode.h"
 #include "japanese/euc.h"
 #include "japanese/rules.h"
 
@@ -140,7 +139,7 @@ void encodeIso2022Jp(CconvContext *ctx) {
         ctx->status = CCONV_DONE;
         return;
     }
-    if (!japaneseEncodeLookup(ctx)) return;
+    if (!encodeLookupCodes(ctx)) return;
     std::int32_t set = ctx->dstSetId;
     // jis_x0201latin holds JIS X 0201 Roman read as ASCII (a destination may
     // list it, and Shift_JIS text brings its codes along): its codes are ASCII

@@ -5,7 +5,6 @@
 #include "codec/codec.h"
 #include "core/ids.h"
 #include "japanese/decode_result.h"
-#include "japanese/encode.h"
 #include "japanese/rules.h"
 #include "japanese/sjis_code.h"
 
@@ -78,9 +77,9 @@ void decodeShiftJis(CconvContext *ctx) {
 }
 
 void encodeShiftJis(CconvContext *ctx) {
-    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
+    if (encodeLookupCodes(ctx)) writeCode(ctx, sjisFromJis, nullptr);
 }
 
 void encodeShiftJis2004(CconvContext *ctx) {
-    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis2004, nullptr);
+    if (encodeLookupCodes(ctx)) writeCode(ctx, sjisFromJis2004, nullptr);
 }

@@ -5,7 +5,6 @@
 #include "codec/codec.h"
 #include "core/ids.h"
 #include "japanese/decode_result.h"
-#include "japanese/encode.h"
 #include "japanese/rules.h"
 #include "japanese/shift_jis.h"
 #include "japanese/sjis_code.h"
@@ -49,5 +48,5 @@ void decodeWindows31j(CconvContext *ctx) {
 }
 
 void encodeWindows31j(CconvContext *ctx) {
-    if (japaneseEncodeLookup(ctx)) writeCode(ctx, sjisFromJis, nullptr);
+    if (encodeLookupCodes(ctx)) writeCode(ctx, sjisFromJis, nullptr);
 }

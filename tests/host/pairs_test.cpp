@@ -108,4 +108,37 @@ TEST_F(Pairs, BaseEndsAPieceMarkBeginsTheNext) {
     }
 }
 
+// A pair where the destination has no single code for it: the mark goes as a
+// code of the base's set or the pair is unmappable, never as a truncated
+// code point (U+0300 once came out of iso-8859-1 as a NUL byte).
+TEST_F(Pairs, DestinationsWithoutThePairWriteNoHalfOfIt) {
+    struct Case {
+        const char *charset;
+        int substitute;
+        int status;          // of the first call
+        std::string output;  // after it
+    };
+    const Case cases[] = {
+        {"iso-8859-1", 0, CCONV_UNMAPPABLE, "a"},
+        {"iso-8859-1", 1, CCONV_DONE, "a?z"},
+        {"shift_jis", 0, CCONV_UNMAPPABLE, "a"},
+    };
+    const std::string text = unitext::encode("utf-8", {'a', 0x00E6, 0x0300, 'z'}, true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + (c.substitute ? " with substitution" : ""));
+        CconvContext ctx{};
+        ConvertOptions opts{};
+        opts.substitute = c.substitute;
+        ASSERT_EQ(lib().initConvert(&ctx, &opts, c.charset), 0);
+        ASSERT_EQ(lib().chgCharset(&ctx, nullptr, "utf-8"), 0);
+        unsigned char out[16];
+        ctx.output = out;
+        ctx.outputSize = sizeof out;
+        ctx.input = reinterpret_cast<const unsigned char *>(text.data());
+        ctx.inputSize = std::int32_t(text.size());
+        EXPECT_EQ(lib().convert(&ctx), c.status);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(out), std::size_t(ctx.outputPos)), c.output);
+    }
+}
+
 }  // namespace

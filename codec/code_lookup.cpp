@@ -1,9 +1,8 @@
-#include "japanese/encode.h"
-
+// The encode step for encoders that write codes, never code points.
 #include "codec/codec.h"
 #include "core/ids.h"
 
-int japaneseEncodeLookup(CconvContext *ctx) {
+int encodeLookupCodes(CconvContext *ctx) {
     // At 22 the codes were chosen by an earlier call (or are a substitute).
     const bool fresh = ctx->status != CCONV_OUTPUT_FULL;
     if (!encodeLookup(ctx)) {
