@@ -38,6 +38,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint8_t blockPages = plan.ascii.out == AsciiOut::kUnitBe ? kPageUtf16Be : kPageUtf16Le;
     const bool blocks = simd && unitsOut && utfBlocksAvailable();
     const PassPages pass(plan, blockPages);
+    const bool mixedBlocks = blocks && plan.ascii.controls && plan.ascii.except[0] == 0x80;
     const bool decodeFive = simd && !unitsOut && utfBlocksAvailable() && !plan.switchTo;
     Cursor c(r);
     while (c.more()) {
@@ -49,7 +50,8 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         if (b >= 0xE0 && b <= 0xEF) {
             if (blocks) {
                 Cursor copy = c;  // the blocks are compiled apart: c stays in registers
-                if (utf8To16Blocks(copy, pass, blockPages == kPageUtf16Be)) {
+                if (utf8To16Blocks(copy, pass, blockPages == kPageUtf16Be) ||
+                    (mixedBlocks && utf8MixedTo16Blocks(copy, pass, blockPages == kPageUtf16Be))) {
                     c = copy;
                     continue;
                 }

@@ -36,12 +36,13 @@ inline __m128i swapBytes(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), 
 
 // Units from U+0800 up, no surrogate and no U+309A (the mark that may join the
 // character before it): one bit per unit that is.
-inline int threeByteUnits(__m128i u) {
+inline __m128i threeByteLanes(__m128i u) {
     const __m128i high = _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x07FF - 0x8000));
     const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(short(0xF800))), _mm_set1_epi16(short(0xD800)));
     const __m128i mark = _mm_cmpeq_epi16(u, _mm_set1_epi16(0x309A));
-    return _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(surrogate, mark), high));
+    return _mm_andnot_si128(_mm_or_si128(surrogate, mark), high);
 }
+inline int threeByteUnits(__m128i u) { return _mm_movemask_epi8(threeByteLanes(u)); }
 
 bool isMarkUtf8(const unsigned char *p) { return p[0] == 0xE3 && p[1] == 0x82 && p[2] == 0x9A; }
 
@@ -107,6 +108,152 @@ std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), u);
         c.tookRun(5, 3, 2);
         taken += 5;
+    }
+    return taken;
+}
+
+namespace {
+
+// Where the characters start in the first twelve bytes of a block of one-
+// and three-byte sequences, by the mask of those starts: each unit's first
+// byte, as shuffles into 16-bit lanes (units 0-7 and 8-11), the units that
+// must be plain, and the offsets of the last two characters. Masks that no
+// such sequence has lead to the entry at 0, with no units.
+struct StartLayout {
+    __m128i lo, hi;
+    unsigned want;  // bit per unit
+    unsigned char count, last, beforeLast;
+};
+
+struct StartLayouts {
+    std::uint8_t index[4096];
+    StartLayout at[256];
+    StartLayouts() {
+        unsigned used = 1;
+        at[0] = StartLayout{_mm_setzero_si128(), _mm_setzero_si128(), 0, 0, 0, 0};
+        for (unsigned m = 0; m < 4096; ++m) {
+            index[m] = 0;
+            // Gaps between starts of 0 or 2 bytes, the first byte starts one,
+            // and at most two bytes after the last start.
+            bool shaped = (m & 1) != 0 && (m & 0xE00) != 0;
+            for (unsigned i = 1, prev = 0; shaped && i < 12; ++i) {
+                if (!(m & (1u << i))) continue;
+                const unsigned gap = i - prev - 1;
+                shaped = gap == 0 || gap == 2;
+                prev = i;
+            }
+            if (!shaped || used == 256) continue;
+            signed char idx[32];
+            for (unsigned j = 0; j < 32; ++j) idx[j] = -1;
+            unsigned n = 0, last = 0, before = 0;
+            for (unsigned i = 0; i < 12; ++i) {
+                if (!(m & (1u << i))) continue;
+                idx[2 * n] = static_cast<signed char>(i);
+                before = last;
+                last = i;
+                ++n;
+            }
+            StartLayout &l = at[used];
+            l.lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(idx));
+            l.hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(idx + 16));
+            l.want = (1u << n) - 1;
+            l.count = static_cast<unsigned char>(n);
+            l.last = static_cast<unsigned char>(last);
+            l.beforeLast = static_cast<unsigned char>(before);
+            index[m] = static_cast<std::uint8_t>(used++);
+        }
+    }
+};
+
+const StartLayouts &startLayouts() {
+    static const StartLayouts layouts;
+    return layouts;
+}
+
+// The units of the characters whose first bytes `idx` picks from x, and
+// which of them (lanes of all ones) are ASCII.
+inline __m128i decodeMixed(__m128i x, __m128i idx, __m128i *ascii) {
+    const __m128i b0 = _mm_shuffle_epi8(x, idx);
+    const __m128i b1 = _mm_shuffle_epi8(x, _mm_add_epi16(idx, _mm_set1_epi16(1)));
+    const __m128i b2 = _mm_shuffle_epi8(x, _mm_add_epi16(idx, _mm_set1_epi16(2)));
+    const __m128i wide = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x0F)), 12),
+                                                   _mm_slli_epi16(_mm_and_si128(b1, _mm_set1_epi16(0x3F)), 6)),
+                                      _mm_and_si128(b2, _mm_set1_epi16(0x3F)));
+    *ascii = _mm_cmplt_epi16(b0, _mm_set1_epi16(0x80));
+    return _mm_or_si128(_mm_and_si128(*ascii, b0), _mm_andnot_si128(*ascii, wide));
+}
+
+// Of eight units, one bit per unit that is plain: an ASCII one (its byte was
+// tested already), or a three-byte one that threeByteUnits allows and whose
+// page passes.
+inline int plainUnits(const PassPages &pass, __m128i u, __m128i ascii) {
+    const auto unitBits = [](__m128i lanes) { return _mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128())) & 0xFF; };
+    return unitBits(ascii) | (unitBits(threeByteLanes(u)) & passingUnits(pass, u));
+}
+
+}  // namespace
+
+std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian) {
+    const StartLayouts &layouts = startLayouts();
+    // Positions in locals, the record of the last block written back once.
+    std::size_t pos = c.pos, opos = c.opos;
+    std::size_t blockOut = 0, lastStart = c.lastIn, prevStart = c.prevIn;
+    const StartLayout *last = nullptr;
+    std::size_t taken = 0;
+    while (pos + 16 <= c.end && opos + 32 <= c.oend) {
+        const unsigned char *p = c.in + pos;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(char(0xC0))),
+                                                                        _mm_set1_epi8(char(0x80)))));
+        const unsigned lead = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(char(0xF0))),
+                                                                        _mm_set1_epi8(char(0xE0)))));
+        // ASCII that passes: 20-7E and the line ends and tab.
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x1F)),
+                                                _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
+        const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(10)),
+                                                       _mm_cmpeq_epi8(x, _mm_set1_epi8(13))),
+                                          _mm_cmpeq_epi8(x, _mm_set1_epi8(9)));
+        const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_or_si128(printable, ends)));
+        // Every byte of the characters starting in bytes 0-11 is one of
+        // them, and continues the lead before it exactly where it must.
+        const unsigned leads = lead & 0xFFF;
+        const unsigned expected = ((leads << 1) | (leads << 2)) & 0x3FFF;
+        const unsigned starts = (ascii | leads) & 0xFFF;
+        if (((cont ^ expected) & 0xFFF) != 0 || (expected & ~cont) != 0 || ((starts | cont) & 0xFFF) != 0xFFF) break;
+        const StartLayout &l = layouts.at[layouts.index[starts]];
+        // The block ends where the last lead's bytes do (bytes 12 and 13 may continue one).
+        const std::size_t length = 12 + ((expected >> 12) & 1) + ((expected >> 13) & 1);
+        // A mark after the block might join its last character (tested
+        // without a branch: the byte after the block is often E3).
+        std::uint32_t after;
+        std::memcpy(&after, p + length, 4);
+        if (l.count == 0 || ((after ^ 0x9A82E3u) & 0xFFFFFFu) == 0) break;
+        __m128i a0, a1;
+        __m128i u0 = decodeMixed(x, l.lo, &a0);
+        __m128i u1 = decodeMixed(x, l.hi, &a1);
+        const unsigned plain = unsigned(plainUnits(pass, u0, a0)) | (unsigned(plainUnits(pass, u1, a1)) << 8);
+        if ((plain & l.want) != l.want) break;
+        if (bigEndian) u0 = swapBytes(u0), u1 = swapBytes(u1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos), u0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos + 16), u1);
+        prevStart = l.count >= 2 ? pos + l.beforeLast : lastStart;
+        lastStart = pos + l.last;
+        blockOut = opos;
+        last = &l;
+        pos += length;
+        opos += 2 * l.count;
+        taken += l.count;
+    }
+    if (last) {
+        c.prevIn = prevStart;
+        c.lastIn = lastStart;
+        c.lastOut = blockOut + 2 * (last->count - 1u);
+        c.lastUnits = 1;
+        c.lastPlan = c.plan;
+        c.pos = pos;
+        c.opos = opos;
+        c.chars += std::uint32_t(taken);
+        c.units += std::uint32_t(taken);
     }
     return taken;
 }
@@ -218,5 +365,6 @@ std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, boo
 std::size_t utf8To16Blocks(Cursor &, const PassPages &, bool) { return 0; }
 bool utf8FiveCodePoints(const unsigned char *, std::uint16_t *) { return false; }
 std::size_t utf16To8Blocks(Cursor &, const PassPages &, bool, bool) { return 0; }
+std::size_t utf8MixedTo16Blocks(Cursor &, const PassPages &, bool) { return 0; }
 
 #endif

@@ -1,6 +1,7 @@
 // Blocks of BMP characters from U+0800 up between UTF-8 and UTF-16 with
 // SSSE3, chosen at run time: five three-byte sequences to five units, or
-// eight units to eight three-byte sequences, per step.
+// eight units to eight three-byte sequences, per step; mixed with ASCII
+// where the plan passes ASCII unchanged.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,9 @@ struct PassPages {
 // From UTF-16 the blocks may mix in ASCII (20-7E, tab and line ends) when
 // asciiPasses says the plan passes those unchanged.
 std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
+// From UTF-8, blocks of one- and three-byte sequences that start in the
+// first twelve bytes of sixteen, when asciiPasses holds as above.
+std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
 // The code points of five three-byte sequences at p (16 bytes readable) into
 // cps[0..4] (room for 8), when they are five from U+0800 up without
