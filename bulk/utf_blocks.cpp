@@ -197,8 +197,7 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
     const StartLayouts &layouts = startLayouts();
     // Positions in locals, the record of the last block written back once.
     std::size_t pos = c.pos, opos = c.opos;
-    std::size_t blockOut = 0, lastStart = c.lastIn, prevStart = c.prevIn;
-    const StartLayout *last = nullptr;
+    std::size_t lastOut = c.lastOut, lastStart = c.lastIn, prevStart = c.prevIn;
     std::size_t taken = 0;
     while (pos + 16 <= c.end && opos + 32 <= c.oend) {
         const unsigned char *p = c.in + pos;
@@ -214,6 +213,21 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
                                                        _mm_cmpeq_epi8(x, _mm_set1_epi8(13))),
                                           _mm_cmpeq_epi8(x, _mm_set1_epi8(9)));
         const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_or_si128(printable, ends)));
+        if (ascii == 0xFFFF) {
+            // All sixteen ASCII, as in the runs between words.
+            __m128i u0 = _mm_unpacklo_epi8(x, _mm_setzero_si128());
+            __m128i u1 = _mm_unpackhi_epi8(x, _mm_setzero_si128());
+            if (bigEndian) u0 = swapBytes(u0), u1 = swapBytes(u1);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos), u0);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos + 16), u1);
+            prevStart = pos + 14;
+            lastStart = pos + 15;
+            lastOut = opos + 30;
+            pos += 16;
+            opos += 32;
+            taken += 16;
+            continue;
+        }
         // Every byte of the characters starting in bytes 0-11 is one of
         // them, and continues the lead before it exactly where it must.
         const unsigned leads = lead & 0xFFF;
@@ -238,16 +252,15 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos + 16), u1);
         prevStart = l.count >= 2 ? pos + l.beforeLast : lastStart;
         lastStart = pos + l.last;
-        blockOut = opos;
-        last = &l;
+        lastOut = opos + 2 * (l.count - 1u);
         pos += length;
         opos += 2 * l.count;
         taken += l.count;
     }
-    if (last) {
+    if (taken) {
         c.prevIn = prevStart;
         c.lastIn = lastStart;
-        c.lastOut = blockOut + 2 * (last->count - 1u);
+        c.lastOut = lastOut;
         c.lastUnits = 1;
         c.lastPlan = c.plan;
         c.pos = pos;
