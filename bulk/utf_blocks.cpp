@@ -245,8 +245,8 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
         __m128i a0, a1;
         __m128i u0 = decodeMixed(x, l.lo, &a0);
         __m128i u1 = decodeMixed(x, l.hi, &a1);
-        const unsigned plain = unsigned(plainUnits(pass, u0, a0)) | (unsigned(plainUnits(pass, u1, a1)) << 8);
-        if ((plain & l.want) != l.want) break;
+        if ((unsigned(plainUnits(pass, u0, a0)) & l.want & 0xFF) != (l.want & 0xFF)) break;
+        if (l.count > 8 && (unsigned(plainUnits(pass, u1, a1)) & (l.want >> 8)) != (l.want >> 8)) break;
         if (bigEndian) u0 = swapBytes(u0), u1 = swapBytes(u1);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos), u0);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos + 16), u1);
