@@ -15,7 +15,7 @@ namespace {
 // leave in the record set once at the end. Returns how many were taken.
 [[gnu::always_inline]] inline std::size_t pairRun(Cursor &c, const std::uint32_t *single, const std::uint32_t *pairs) {
     const std::size_t start = c.pos;
-    std::size_t pos = c.pos, opos = c.opos, lastOut = c.lastOut;
+    std::size_t pos = c.pos, opos = c.opos, lastOut = 0;
     std::uint32_t units = 0, last = 0;
     while (pos < c.end && opos <= c.oend) {
         const unsigned b = c.in[pos];
@@ -25,29 +25,12 @@ namespace {
         storePacked(c.out + opos, e);
         lastOut = opos;
         pos += 2;
-        // As in Cursor::take: a branch, so that the next store need not wait for this entry.
-        const unsigned length = packedLength(e);
-        if (length == 3)
-            opos += 3;
-        else if (length == 2)
-            opos += 2;
-        else
-            opos += 1;
+        advanceOut(opos, e);
         units += packedUnits(e);
         last = e;
     }
     const std::size_t taken = (pos - start) / 2;
-    if (taken) {
-        c.prevIn = taken >= 2 ? pos - 4 : c.lastIn;
-        c.lastIn = pos - 2;
-        c.lastOut = lastOut;
-        c.lastPlan = c.plan;
-        c.lastUnits = packedUnits(last);
-        c.chars += std::uint32_t(taken);
-        c.units += units;
-        c.pos = pos;
-        c.opos = opos;
-    }
+    if (taken) c.tookSteps(taken, 2, pos, opos, lastOut, units, last);
     return taken;
 }
 
