@@ -5,7 +5,50 @@
 #include "bulk/ascii.h"
 #include "bulk/run.h"
 
+#include <bit>
 #include <cstring>
+
+namespace {
+
+// Two-byte characters one after another from a lead at the cursor, as
+// Cursor::take would take them, but with what only the last two of them
+// leave in the record set once at the end. Returns how many were taken.
+[[gnu::always_inline]] inline std::size_t pairRun(Cursor &c, const std::uint32_t *single, const std::uint32_t *pairs) {
+    const std::size_t start = c.pos;
+    std::size_t pos = c.pos, opos = c.opos, lastOut = 0;
+    std::uint32_t units = 0, last = 0;
+    while (pos < c.end && opos <= c.oend) {
+        const unsigned b = c.in[pos];
+        if (!(single[b] & kPackedLead)) break;
+        const std::uint32_t e = pairs[(b << 8) | c.in[pos + 1]];
+        if (e == 0) break;
+        storePacked(c.out + opos, e);
+        lastOut = opos;
+        pos += 2;
+        advanceOut(opos, e);
+        units += packedUnits(e);
+        last = e;
+    }
+    const std::size_t taken = (pos - start) / 2;
+    if (taken) c.tookSteps(taken, 2, pos, opos, lastOut, units, last);
+    return taken;
+}
+
+// Whether the escape sequence of s begins the input word at p: one compare of
+// the word instead of a call to compare bytes, as sequences fit in a word.
+[[gnu::always_inline]] inline bool escapeAt(std::uint64_t word, const unsigned char *p, const Switch &s) {
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(sizeof s.escape == 8);
+        std::uint64_t escape;
+        std::memcpy(&escape, s.escape, 8);
+        const std::uint64_t mask = s.size >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * s.size)) - 1;
+        return ((word ^ escape) & mask) == 0;
+    } else {
+        return std::memcmp(p, s.escape, s.size) == 0;
+    }
+}
+
+}  // namespace
 
 void byteFormRun(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *single = plan.single;
@@ -17,9 +60,7 @@ void byteFormRun(const Plan &plan, RunState &r, bool simd) {
         const std::uint32_t e = single[b];
         // Separate branches, so that the next position does not wait for the tables.
         if (e & kPackedLead) {
-            const std::uint32_t e2 = pairs[(b << 8) | c.in[c.pos + 1]];
-            if (e2 == 0) break;
-            c.take(2, e2);
+            if (!pairRun(c, single, pairs)) break;
             continue;
         }
         if (b < 0x80 && ascii.on() && ascii.run(c)) continue;
@@ -44,9 +85,11 @@ void iso2022Run(const Plan &plan, RunState &r, bool simd) {
         if (b == 0x1B) {
             const Plan *next = nullptr;
             unsigned size = 0;
+            std::uint64_t word;  // the input slack holds a word past any character start
+            std::memcpy(&word, c.in + c.pos, 8);
             for (unsigned i = 0; i < c.plan->switchCount && !next; ++i) {
                 const Switch &s = c.plan->switches[i];
-                if (std::memcmp(c.in + c.pos, s.escape, s.size) == 0) {
+                if (escapeAt(word, c.in + c.pos, s)) {
                     next = s.plan.load(std::memory_order_acquire);
                     size = s.size;
                 }
@@ -83,6 +126,16 @@ void iso2022Run(const Plan &plan, RunState &r, bool simd) {
         c.lastPlan = callPlan;
         prevRaw = lastRaw;
         lastRaw = raw;
+        if (n == 2) {
+            // Pairs of the same designation: no escape sequence comes between
+            // them, so the call of each begins at the character itself and
+            // only the raw values of the last two need finding afterwards.
+            if (const std::size_t taken = pairRun(c, single, pairs)) {
+                const auto pairAt = [&](std::size_t at) { return (std::uint32_t(c.in[at]) << 8) | c.in[at + 1]; };
+                prevRaw = taken >= 2 ? pairAt(c.pos - 4) : lastRaw;
+                lastRaw = pairAt(c.pos - 2);
+            }
+        }
         callStart = c.pos;
         callPlan = c.plan;
     }

@@ -54,6 +54,23 @@ inline void storePacked(unsigned char *out, std::uint32_t e) {
     }
 }
 
+// Moves an output position past packed output e. A branch on the usual
+// lengths, not an add of the table's: the next character's store then need
+// not wait for this one's table entry. The length tested first is the one
+// a kernel meets most (its order showed in the figures).
+template <unsigned kUsual = 3>
+[[gnu::always_inline]] inline void advanceOut(std::size_t &opos, std::uint32_t e) {
+    static_assert(kUsual == 2 || kUsual == 3);
+    constexpr unsigned kOther = kUsual == 3 ? 2 : 3;
+    const unsigned length = packedLength(e);
+    if (length == kUsual)
+        opos += kUsual;
+    else if (length == kOther)
+        opos += kOther;
+    else
+        opos += 1;
+}
+
 // The state of a run in locals: stores through the output bytes may alias
 // anything in memory, so a kernel keeps its positions where no store reaches.
 // Its steps are inlined and its address never leaves the kernel (callees get
@@ -84,15 +101,7 @@ struct Cursor {
         lastPlan = plan;
         lastUnits = packedUnits(e);
         pos += n;
-        // A branch on the usual length, not an add of the table's: the next
-        // character's store then need not wait for this one's table entry.
-        const unsigned length = packedLength(e);
-        if (length == 3)
-            opos += 3;
-        else if (length == 2)
-            opos += 2;
-        else
-            opos += 1;
+        advanceOut(opos, e);
         chars += 1;
         units += packedUnits(e);
     }
@@ -112,6 +121,21 @@ struct Cursor {
         chars += 1;
         units += packedUnits(e);
         plan = next;
+    }
+    // count characters of inUnit bytes each that a kernel's own loop took
+    // (count > 0), ending at input toPos and output toOpos, the last written
+    // at lastAt as packed output last: what take would have left.
+    [[gnu::always_inline]] void tookSteps(std::size_t count, std::size_t inUnit, std::size_t toPos, std::size_t toOpos,
+                                          std::size_t lastAt, std::uint32_t stepUnits, std::uint32_t last) {
+        prevIn = count >= 2 ? toPos - 2 * inUnit : lastIn;
+        lastIn = toPos - inUnit;
+        lastOut = lastAt;
+        lastPlan = plan;
+        lastUnits = packedUnits(last);
+        chars += std::uint32_t(count);
+        units += stepUnits;
+        pos = toPos;
+        opos = toOpos;
     }
     // A block of count characters of inUnit bytes each, written outUnit bytes each, one unit each.
     [[gnu::always_inline]] void tookRun(std::size_t count, std::size_t inUnit, std::size_t outUnit) {

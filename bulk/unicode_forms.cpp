@@ -27,6 +27,34 @@ bool utf8FollowerPlain(const unsigned char *q) {
     return false;
 }
 
+// Three-byte sequences one after another, decoded and looked up in one step,
+// as Cursor::take would take them, with what only the last two leave in the
+// record set once at the end. A base that a mark may join ends the steps
+// before it. Returns how many were taken.
+[[gnu::always_inline]] inline std::size_t utf8TripleRun(Cursor &c, const std::atomic<std::uint32_t> *wide) {
+    const std::size_t start = c.pos;
+    std::size_t pos = c.pos, opos = c.opos, lastOut = 0;
+    std::uint32_t units = 0, last = 0;
+    while (pos < c.end && opos <= c.oend) {
+        const unsigned char *p = c.in + pos;
+        const unsigned b = p[0];
+        if ((b & 0xF0) != 0xE0 || (((p[1] ^ 0x80) | (p[2] ^ 0x80)) & 0xC0)) break;
+        const std::uint32_t cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
+        if (cp < 0x800) break;  // overlong; surrogates have no table entry
+        const std::uint32_t e = wide[cp].load(std::memory_order_relaxed);
+        if (e == 0 || (e & kPackedPairBase)) break;
+        storePacked(c.out + opos, e);
+        lastOut = opos;
+        pos += 3;
+        advanceOut<2>(opos, e);  // two bytes: the Japanese encodings' usual
+        units += packedUnits(e);
+        last = e;
+    }
+    const std::size_t taken = (pos - start) / 3;
+    if (taken) c.tookSteps(taken, 3, pos, opos, lastOut, units, last);
+    return taken;
+}
+
 }  // namespace
 
 void utf8Run(const Plan &plan, RunState &r, bool simd) {
@@ -56,6 +84,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
                     continue;
                 }
             }
+            if (!blocks && utf8TripleRun(c, wide)) continue;
             // Five characters decoded at once, each through the table.
             std::uint16_t cps[8];
             if (decodeFive && c.pos + 16 <= c.end && c.opos + 5 * 4 <= c.oend && utf8FiveCodePoints(p, cps)) {
