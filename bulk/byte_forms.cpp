@@ -77,14 +77,20 @@ public:
         return &l;
     }
     // The leg that escape sequence seq leads to from l, or null when the run
-    // must stop there.
-    [[gnu::always_inline]] Leg *after(Leg &l, std::uint32_t seq) {
+    // must stop there; then, if the switch's plan is not found yet, the run
+    // asks for it.
+    [[gnu::always_inline]] Leg *after(Leg &l, std::uint32_t seq, RunState &r) {
         unsigned i = 0;
         while (i < 4 && l.escape[i] != seq) ++i;
         if (i == 4) return nullptr;
         if (l.leg[i] != Leg::kUnknown) return &legs_[l.leg[i]];
         const Plan *next = l.to[i]->plan.load(std::memory_order_acquire);
-        Leg *n = next ? add(next) : nullptr;
+        if (!next) {
+            r.missing = l.plan;
+            r.missingSwitch = l.to[i];
+            return nullptr;
+        }
+        Leg *n = add(next);
         if (n) l.leg[i] = static_cast<std::uint8_t>(n - legs_);
         return n;
     }
@@ -181,7 +187,7 @@ void iso2022Run(const Plan &plan, RunState &r, bool simd) {
         const unsigned b = c.in[c.pos];
         if (b == 0x1B) {
             // The input slack holds the sequence's three bytes past any character start.
-            Leg *next = legs.after(*leg, threeBytes(c.in + c.pos));
+            Leg *next = legs.after(*leg, threeBytes(c.in + c.pos), r);
             if (!next) break;
             leg = next;
             c.plan = next->plan;

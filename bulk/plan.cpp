@@ -236,6 +236,16 @@ bool isLead(SourceForm form, unsigned b) {
     return b == 0x8E || b >= 0xA0;
 }
 
+// Whether b may be the second byte of a two-byte character of the form.
+bool maySecond(SourceForm form, unsigned b) {
+    switch (form) {
+    case SourceForm::kShiftJis: return b >= 0x40 && b <= 0xFC && b != 0x7F;
+    case SourceForm::kEuc: return b >= 0xA1 && b <= 0xFE;
+    case SourceForm::kIso2022: return b >= 0x21 && b <= 0x7E;
+    default: return true;
+    }
+}
+
 // The raw value of a byte form's character: one byte, or two as the form reads them.
 std::uint32_t byteFormRaw(SourceForm form, bool lead, const unsigned char *p) {
     const std::uint32_t b = p[0];
@@ -419,11 +429,13 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
                 continue;
             }
             plan->single[b1] = kPackedLead;
-            // ISO-2022-JP text has its two-byte codes in 21-7E; other bytes
-            // there stay with the engine (a table entry of 0).
+            // Only second bytes that the form gives characters are run; the
+            // rest stay with the engine (a table entry of 0), which saves
+            // building for codes no text has. ISO-2022-JP text has its
+            // two-byte codes in 21-7E.
             if (form == SourceForm::kIso2022 && (b1 < 0x21 || b1 > 0x7E)) continue;
             for (unsigned b2 = 0; b2 < 256; ++b2) {
-                if (form == SourceForm::kIso2022 && (b2 < 0x21 || b2 > 0x7E)) continue;
+                if (!maySecond(form, b2)) continue;
                 bytes[1] = static_cast<unsigned char>(b2);
                 plan->pairs[(b1 << 8) | b2] = sim.run(bytes, 2, byteFormRaw(form, true, bytes));
             }
@@ -487,17 +499,18 @@ void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp) {
     fillPage(&p, ctx, Simulator(ctx, p.form, p.key), page);
 }
 
-void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece) {
-    for (unsigned i = 0; i < plan.switchCount; ++i) {
-        const Switch &w = plan.switches[i];
-        if (w.plan.load(std::memory_order_acquire)) continue;
-        CconvContext other = *ctx;
-        if (plan.form == SourceForm::kIso2022) {
-            other.inputDesignation = w.designation;
-        } else {
-            other.outputDesignation = w.designation;
-            other.outputState = w.state;
-        }
-        w.plan.store(planFor(&other, plan.form, plan.statefulEncoder, finalPiece), std::memory_order_release);
+void resolveSwitch(const Plan &plan, const Switch &w, const CconvContext *ctx, bool finalPiece) {
+    if (w.plan.load(std::memory_order_acquire)) return;
+    CconvContext other = *ctx;
+    if (plan.form == SourceForm::kIso2022) {
+        other.inputDesignation = w.designation;
+    } else {
+        other.outputDesignation = w.designation;
+        other.outputState = w.state;
     }
+    w.plan.store(planFor(&other, plan.form, plan.statefulEncoder, finalPiece), std::memory_order_release);
+}
+
+void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece) {
+    for (unsigned i = 0; i < plan.switchCount; ++i) resolveSwitch(plan, plan.switches[i], ctx, finalPiece);
 }

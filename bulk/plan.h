@@ -122,5 +122,6 @@ const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncod
 void plansForget();
 // Fills the page of a Unicode form's table that holds cp, if it is not yet.
 void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp);
-// Finds the plans that the current plan's switches lead to.
+// Finds the plans that the current plan's switches lead to, or that one switch does.
 void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece);
+void resolveSwitch(const Plan &plan, const Switch &w, const CconvContext *ctx, bool finalPiece);
