@@ -14,14 +14,15 @@ namespace {
 // Two-byte characters one after another from a lead at the cursor, as
 // Cursor::take would take them, but with what only the last two of them
 // leave in the record set once at the end. Returns how many were taken.
-[[gnu::always_inline]] inline std::size_t pairRun(Cursor &c, const std::uint32_t *single, const std::uint32_t *pairs) {
+[[gnu::always_inline]] inline std::size_t pairRun(Cursor &c, const std::uint32_t *single,
+                                                  const std::atomic<std::uint32_t> *pairs) {
     const std::size_t start = c.pos;
     std::size_t pos = c.pos, opos = c.opos, lastOut = 0;
     std::uint32_t units = 0, last = 0;
     while (pos < c.end && opos <= c.oend) {
         const unsigned b = c.in[pos];
         if (!(single[b] & kPackedLead)) break;
-        const std::uint32_t e = pairs[(b << 8) | c.in[pos + 1]];
+        const std::uint32_t e = pairAt(pairs, (b << 8) | c.in[pos + 1]);
         if (e == 0) break;
         storePacked(c.out + opos, e);
         lastOut = opos;
@@ -41,7 +42,7 @@ namespace {
 struct Leg {
     const Plan *plan = nullptr;
     const std::uint32_t *single = nullptr;
-    const std::uint32_t *pairs = nullptr;
+    const std::atomic<std::uint32_t> *pairs = nullptr;
     bulk_ascii::Runner ascii;
     // The escape sequences of the plan's switches, their three bytes from the
     // low one (no sequence matches a free slot), and the leg each leads to.
@@ -106,11 +107,11 @@ private:
 // positions and units, the record of its last characters set once at the end.
 // A pairs entry is 0 for a first byte that begins no two-byte character, so
 // the pairs loop need not look at the one-byte table.
-[[gnu::always_inline]] inline std::size_t isoPairs(Cursor &c, const std::uint32_t *pairs) {
+[[gnu::always_inline]] inline std::size_t isoPairs(Cursor &c, const std::atomic<std::uint32_t> *pairs) {
     std::size_t pos = c.pos, opos = c.opos;
     std::uint32_t units = 0;
     while (pos < c.end && opos <= c.oend) {
-        const std::uint32_t e = pairs[(std::uint32_t(c.in[pos]) << 8) | c.in[pos + 1]];
+        const std::uint32_t e = pairAt(pairs, (std::uint32_t(c.in[pos]) << 8) | c.in[pos + 1]);
         if (e == 0) break;
         storePacked(c.out + opos, e);
         pos += 2;
@@ -119,7 +120,7 @@ private:
     }
     const std::size_t taken = (pos - c.pos) / 2;
     if (taken) {
-        const std::uint32_t last = pairs[(std::uint32_t(c.in[pos - 2]) << 8) | c.in[pos - 1]];
+        const std::uint32_t last = pairAt(pairs, (std::uint32_t(c.in[pos - 2]) << 8) | c.in[pos - 1]);
         c.tookSteps(taken, 2, pos, opos, opos - packedLength(last), units, last);
     }
     return taken;
@@ -156,7 +157,7 @@ private:
 
 void byteFormRun(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *single = plan.single;
-    const std::uint32_t *pairs = plan.pairs;
+    const std::atomic<std::uint32_t> *pairs = plan.pairs;
     const bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     Cursor c(r);
     while (c.more()) {
@@ -164,8 +165,9 @@ void byteFormRun(const Plan &plan, RunState &r, bool simd) {
         const std::uint32_t e = single[b];
         // Separate branches, so that the next position does not wait for the tables.
         if (e & kPackedLead) {
-            if (!pairRun(c, single, pairs)) break;
-            continue;
+            if (pairRun(c, single, pairs)) continue;
+            pageReady(r, plan, b << 8);  // a row not filled yet is filled for the next run
+            break;
         }
         if (b < 0x80 && ascii.on() && ascii.run(c)) continue;
         if (e == 0) break;
@@ -198,7 +200,10 @@ void iso2022Run(const Plan &plan, RunState &r, bool simd) {
         // are read back, and its first character's call began at callStart.
         const bool pairs = (leg->single[b] & kPackedLead) != 0;
         const std::size_t taken = pairs ? isoPairs(c, leg->pairs) : isoSingles(c, *leg);
-        if (!taken) break;
+        if (!taken) {
+            if (pairs) pageReady(r, *leg->plan, b << 8);  // a row not filled yet is filled for the next run
+            break;
+        }
         const auto rawAt = [&](std::size_t at) {
             return pairs ? (std::uint32_t(c.in[at]) << 8) | c.in[at + 1] : std::uint32_t(c.in[at]);
         };

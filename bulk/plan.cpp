@@ -311,7 +311,7 @@ void findAsciiPass(Plan *plan) {
 
 void freePlan(Plan *plan) {
     delete[] plan->wide;
-    std::free(plan->pairs);
+    delete[] plan->pairs;
     std::free(plan->switchTo);
     delete plan;
 }
@@ -400,14 +400,29 @@ void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigne
     plan->pageState[page].store(state, std::memory_order_release);
 }
 
+// The two-byte characters of one first byte. Only second bytes that the
+// form gives characters are run; the rest stay with the engine (a table entry
+// of 0), which saves building for codes no text has. ISO-2022-JP text has its
+// two-byte codes in 21-7E.
+void fillRow(Plan *plan, const Simulator &sim, unsigned b1) {
+    const SourceForm form = plan->form;
+    if (form != SourceForm::kIso2022 || (b1 >= 0x21 && b1 <= 0x7E)) {
+        unsigned char bytes[2] = {static_cast<unsigned char>(b1), 0};
+        for (unsigned b2 = 0; b2 < 256; ++b2) {
+            if (!maySecond(form, b2)) continue;
+            bytes[1] = static_cast<unsigned char>(b2);
+            plan->pairs[(b1 << 8) | b2].store(sim.run(bytes, 2, byteFormRaw(form, true, bytes)),
+                                               std::memory_order_relaxed);
+        }
+    }
+    plan->pageState[b1].store(kPageBuilt, std::memory_order_release);
+}
+
 Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool statefulEncoder) {
     Plan *plan = new (std::nothrow) Plan{};
     if (!plan) return nullptr;
     const bool unicode = form == SourceForm::kUtf8 || form == SourceForm::kUtf16;
-    if (unicode)
-        plan->wide = new (std::nothrow) std::atomic<std::uint32_t>[0x10000]();
-    else
-        plan->pairs = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
+    (unicode ? plan->wide : plan->pairs) = new (std::nothrow) std::atomic<std::uint32_t>[0x10000]();
     const bool designating = statefulEncoder && unicode;
     if (designating) plan->switchTo = static_cast<std::uint8_t *>(std::calloc(0x10000, 1));
     if (!(unicode ? static_cast<const void *>(plan->wide) : plan->pairs) || (designating && !plan->switchTo)) {
@@ -428,17 +443,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
                 plan->single[b1] = sim.run(bytes, 1, b1);
                 continue;
             }
-            plan->single[b1] = kPackedLead;
-            // Only second bytes that the form gives characters are run; the
-            // rest stay with the engine (a table entry of 0), which saves
-            // building for codes no text has. ISO-2022-JP text has its
-            // two-byte codes in 21-7E.
-            if (form == SourceForm::kIso2022 && (b1 < 0x21 || b1 > 0x7E)) continue;
-            for (unsigned b2 = 0; b2 < 256; ++b2) {
-                if (!maySecond(form, b2)) continue;
-                bytes[1] = static_cast<unsigned char>(b2);
-                plan->pairs[(b1 << 8) | b2] = sim.run(bytes, 2, byteFormRaw(form, true, bytes));
-            }
+            plan->single[b1] = kPackedLead;  // its row is filled when a text first has it
         }
     } else {
         fillPage(plan, ctx, sim, 0);  // ASCII runs are judged on it
@@ -496,7 +501,11 @@ void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp) {
     BuildLock lock;
     if (pageStateOf(plan, cp)) return;
     Plan &p = const_cast<Plan &>(plan);  // pages are filled once, under the lock
-    fillPage(&p, ctx, Simulator(ctx, p.form, p.key), page);
+    const Simulator sim(ctx, p.form, p.key);
+    if (p.pairs)
+        fillRow(&p, sim, page);
+    else
+        fillPage(&p, ctx, sim, page);
 }
 
 void resolveSwitch(const Plan &plan, const Switch &w, const CconvContext *ctx, bool finalPiece) {
