@@ -158,25 +158,35 @@ std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *o
     return o;
 }
 
+// Read unbuffered in large blocks, without asking the size first: the rule
+// scan reads dozens of small files, and each system call counts.
 bool readWholeFile(const char *path, unsigned char **bytes, std::size_t *size) {
     std::FILE *f = pathOpenForReading(path);
     if (!f) return false;
-    bool ok = false;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long n = std::ftell(f);
-        if (n > 0 && n <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-            *bytes = static_cast<unsigned char *>(std::malloc(std::size_t(n)));
-            if (*bytes && std::fread(*bytes, 1, std::size_t(n), f) == std::size_t(n)) {
-                *size = std::size_t(n);
-                ok = true;
-            } else {
-                std::free(*bytes);
-                *bytes = nullptr;
-            }
-        }
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    std::size_t room = 16 * 1024, used = 0;
+    unsigned char *buffer = static_cast<unsigned char *>(std::malloc(room));
+    bool ok = buffer != nullptr;
+    while (ok) {
+        const std::size_t got = std::fread(buffer + used, 1, room - used, f);
+        used += got;
+        if (used < room) break;  // the end, or an error (below)
+        // One byte more than the largest file taken shows that it is larger.
+        if (room > std::size_t(kMaxFileBytes)) break;
+        room = room * 2 > std::size_t(kMaxFileBytes) + 1 ? std::size_t(kMaxFileBytes) + 1 : room * 2;
+        auto *grown = static_cast<unsigned char *>(std::realloc(buffer, room));
+        ok = grown != nullptr;
+        if (grown) buffer = grown;
     }
+    ok = ok && !std::ferror(f) && used > 0 && used <= std::size_t(kMaxFileBytes);
     std::fclose(f);
-    return ok;
+    if (!ok) {
+        std::free(buffer);
+        return false;
+    }
+    *bytes = buffer;
+    *size = used;
+    return true;
 }
 
 bool spelledWide(const unsigned char *b, const char *word) {
@@ -285,6 +295,23 @@ std::int32_t xmlLineOf(const XmlDocument *doc, std::int32_t pos) {
         else hi = mid;
     }
     return lo + 1;
+}
+
+int xmlCopy(const XmlDocument *from, XmlDocument *to) {
+    *to = *from;
+    to->text = nullptr, to->tagIndex = nullptr, to->lineEnds = nullptr;
+    const std::size_t room = from->unitCount ? std::size_t(from->unitCount) : 1;
+    to->text = static_cast<std::uint32_t *>(std::malloc(room * sizeof(std::uint32_t)));
+    to->tagIndex = static_cast<std::int32_t *>(std::malloc(room * sizeof(std::int32_t)));
+    to->lineEnds = static_cast<std::int32_t *>(std::malloc(room * sizeof(std::int32_t)));
+    if (!to->text || !to->tagIndex || !to->lineEnds) {
+        xmlClose(to);
+        return 0;
+    }
+    std::memcpy(to->text, from->text, std::size_t(from->unitCount) * sizeof(std::uint32_t));
+    std::memcpy(to->tagIndex, from->tagIndex, std::size_t(from->tagCount) * sizeof(std::int32_t));
+    std::memcpy(to->lineEnds, from->lineEnds, std::size_t(from->lineEndCount) * sizeof(std::int32_t));
+    return 1;
 }
 
 void xmlClose(XmlDocument *doc) {
