@@ -123,6 +123,12 @@ std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *o
     bool declarationMayClose = true, commentMayClose = true;
     for (std::int32_t i = 0; i < n;) {
         std::uint32_t u = in[i];
+        // Most units are none of those below and pass as they are.
+        if (u > '\r' && u != '<' && u != '-') {
+            out[o++] = u;
+            ++i;
+            continue;
+        }
         bool hasNext = i + 1 < n;
         if (u == '<' && hasNext && in[i + 1] == '?') {
             std::int32_t j = declarationMayClose ? findPair(i + 1, '?', '>') : -1;
@@ -254,11 +260,12 @@ int xmlOpenBytes(const unsigned char *bytes, std::size_t size, std::int32_t defa
     doc->unitCount = normalise(units, std::int32_t(count), doc->text, doc->lineEnds, &doc->lineEndCount);
     std::free(units);
     // Indexed on the normalised text, so the index is exact.
+    std::int32_t tags = 0;
     for (std::int32_t i = 0; i < doc->unitCount; ++i) {
         std::uint32_t u = doc->text[i];
-        if (u == '<' || (u == '/' && i + 1 < doc->unitCount && doc->text[i + 1] == '>'))
-            doc->tagIndex[doc->tagCount++] = i;
+        if (u == '<' || (u == '/' && i + 1 < doc->unitCount && doc->text[i + 1] == '>')) doc->tagIndex[tags++] = i;
     }
+    doc->tagCount = tags;
     doc->encoding = encoding;
     doc->bigEndian = bigEndian ? 1 : 0;
     return 1;
