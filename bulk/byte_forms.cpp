@@ -15,7 +15,7 @@ namespace {
 // Cursor::take would take them, but with what only the last two of them
 // leave in the record set once at the end. Returns how many were taken.
 [[gnu::always_inline]] inline std::size_t pairRun(Cursor &c, const std::uint32_t *single,
-                                                  const std::atomic<std::uint32_t> *pairs) {
+                                                  const std::uint32_t *pairs) {
     const std::size_t start = c.pos;
     std::size_t pos = c.pos, opos = c.opos, lastOut = 0;
     std::uint32_t units = 0, last = 0;
@@ -42,7 +42,7 @@ namespace {
 struct Leg {
     const Plan *plan = nullptr;
     const std::uint32_t *single = nullptr;
-    const std::atomic<std::uint32_t> *pairs = nullptr;
+    const std::uint32_t *pairs = nullptr;
     bulk_ascii::Runner ascii;
     // The escape sequences of the plan's switches, their three bytes from the
     // low one (no sequence matches a free slot), and the leg each leads to.
@@ -107,7 +107,7 @@ private:
 // positions and units, the record of its last characters set once at the end.
 // A pairs entry is 0 for a first byte that begins no two-byte character, so
 // the pairs loop need not look at the one-byte table.
-[[gnu::always_inline]] inline std::size_t isoPairs(Cursor &c, const std::atomic<std::uint32_t> *pairs) {
+[[gnu::always_inline]] inline std::size_t isoPairs(Cursor &c, const std::uint32_t *pairs) {
     std::size_t pos = c.pos, opos = c.opos;
     std::uint32_t units = 0;
     while (pos < c.end && opos <= c.oend) {
@@ -157,7 +157,7 @@ private:
 
 void byteFormRun(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *single = plan.single;
-    const std::atomic<std::uint32_t> *pairs = plan.pairs;
+    const std::uint32_t *pairs = plan.pairs;
     const bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     Cursor c(r);
     while (c.more()) {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <utility>
 #include <new>
+#include <optional>
 
 #include "core/ids.h"
 
@@ -311,19 +312,38 @@ void findAsciiPass(Plan *plan) {
 
 void freePlan(Plan *plan) {
     delete[] plan->wide;
-    delete[] plan->pairs;
+    std::free(plan->pairs);
     std::free(plan->switchTo);
     delete plan;
 }
 
 // The character that needed another designation, found plain in it: the
 // switch that leads there, added to the plan's few, or 0.
-unsigned switchFor(Plan *plan, const CconvContext *ctx, SourceForm form, const Switched &s,
-                   const unsigned char *bytes, unsigned n, std::uint32_t raw) {
-    PlanKey key = plan->key;
-    key.outputDesignation = s.designation;
-    key.outputState = s.state;
-    const std::uint32_t e = Simulator(ctx, form, key).run(bytes, n, raw);
+// The simulators of the designations a page's characters need, made once per page.
+class SwitchedSimulators {
+public:
+    SwitchedSimulators(const Plan *plan, const CconvContext *ctx) : plan_(plan), ctx_(ctx) {}
+    const Simulator &of(std::int32_t designation, std::int32_t state) {
+        for (auto &sim : kept_)
+            if (sim && sim->base.outputDesignation == designation && sim->base.outputState == state) return *sim;
+        PlanKey key = plan_->key;
+        key.outputDesignation = designation;
+        key.outputState = state;
+        std::optional<Simulator> &slot = kept_[next_++ % std::size(kept_)];
+        slot.emplace(ctx_, plan_->form, key);
+        return *slot;
+    }
+
+private:
+    const Plan *plan_;
+    const CconvContext *ctx_;
+    std::optional<Simulator> kept_[4];
+    unsigned next_ = 0;
+};
+
+unsigned switchFor(Plan *plan, SwitchedSimulators &sims, const Switched &s, const unsigned char *bytes, unsigned n,
+                   std::uint32_t raw) {
+    const std::uint32_t e = sims.of(s.designation, s.state).run(bytes, n, raw);
     const unsigned length = packedLength(e);
     if (e == 0 || length >= s.size || packedUnits(e) != s.units) return 0;
     unsigned char tail[4];
@@ -364,6 +384,7 @@ void findEscapes(Plan *plan, const Simulator &sim) {
 // characters from U+0800 up pass to; published last.
 void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigned page) {
     const SourceForm form = plan->form;
+    SwitchedSimulators sims(plan, ctx);
     bool le = true, be = true, utf8 = true;
     for (std::uint32_t cp = page << 8; cp < (page + 1) << 8; ++cp) {
         if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are the engine's
@@ -379,7 +400,7 @@ void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigne
         Switched switched;
         std::uint32_t e = sim.run(bytes, n, cp, plan->switchTo ? &switched : nullptr);
         if (e && joinsAMark(cp)) e |= kPackedPairBase;
-        if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, ctx, form, switched, bytes, n, cp));
+        if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, sims, switched, bytes, n, cp));
         plan->wide[cp].store(e, std::memory_order_relaxed);
         const std::uint32_t bare = e & ~kPackedPairBase;
         unsigned char b[3] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0};
@@ -411,8 +432,7 @@ void fillRow(Plan *plan, const Simulator &sim, unsigned b1) {
         for (unsigned b2 = 0; b2 < 256; ++b2) {
             if (!maySecond(form, b2)) continue;
             bytes[1] = static_cast<unsigned char>(b2);
-            plan->pairs[(b1 << 8) | b2].store(sim.run(bytes, 2, byteFormRaw(form, true, bytes)),
-                                               std::memory_order_relaxed);
+            setPair(plan->pairs, (b1 << 8) | b2, sim.run(bytes, 2, byteFormRaw(form, true, bytes)));
         }
     }
     plan->pageState[b1].store(kPageBuilt, std::memory_order_release);
@@ -422,7 +442,10 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
     Plan *plan = new (std::nothrow) Plan{};
     if (!plan) return nullptr;
     const bool unicode = form == SourceForm::kUtf8 || form == SourceForm::kUtf16;
-    (unicode ? plan->wide : plan->pairs) = new (std::nothrow) std::atomic<std::uint32_t>[0x10000]();
+    if (unicode)
+        plan->wide = new (std::nothrow) std::atomic<std::uint32_t>[0x10000]();
+    else
+        plan->pairs = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
     const bool designating = statefulEncoder && unicode;
     if (designating) plan->switchTo = static_cast<std::uint8_t *>(std::calloc(0x10000, 1));
     if (!(unicode ? static_cast<const void *>(plan->wide) : plan->pairs) || (designating && !plan->switchTo)) {

@@ -78,8 +78,10 @@ struct Plan {
     // Byte forms: one-byte characters, or kPackedLead before a two-byte form.
     std::uint32_t single[256];
     // Byte forms: two-byte characters by (first << 8) | second, filled a row
-    // of one first byte at a time on first use (pageState by first byte).
-    std::atomic<std::uint32_t> *pairs;
+    // of one first byte at a time on first use (pageState by first byte);
+    // read and written through pairAt and setPair. Zeroed by calloc, so that
+    // the pages of rows no text has are never touched.
+    std::uint32_t *pairs;
     // Unicode forms: BMP characters by code point, filled a page of 256 at a
     // time on first use (pageState), so a text pays only for the characters
     // it has.
@@ -109,8 +111,11 @@ inline std::uint32_t entryAt(const Plan &plan, std::uint32_t index) {
 }
 // A row is filled once from 0 under a lock while kernels may read it: a
 // reader sees 0, which stops a run, or the final entry.
-inline std::uint32_t pairAt(const std::atomic<std::uint32_t> *pairs, std::uint32_t index) {
-    return pairs[index].load(std::memory_order_relaxed);
+inline std::uint32_t pairAt(const std::uint32_t *pairs, std::uint32_t index) {
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t &>(pairs[index])).load(std::memory_order_relaxed);
+}
+inline void setPair(std::uint32_t *pairs, std::uint32_t index, std::uint32_t e) {
+    std::atomic_ref<std::uint32_t>(pairs[index]).store(e, std::memory_order_relaxed);
 }
 // Which of passPages holds a pageState bit.
 inline unsigned passIndex(std::uint8_t bit) { return bit == kPageUtf16Le ? 0 : bit == kPageUtf16Be ? 1 : 2; }
