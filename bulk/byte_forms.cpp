@@ -176,7 +176,9 @@ void byteFormRun(const Plan &plan, RunState &r, bool simd) {
     c.save(r);
 }
 
-void iso2022Run(const Plan &plan, RunState &r, bool simd) {
+// Not inlined into bulkRun: there its size moved the loops of the other
+// kernels (UTF-8 to Shift_JIS ran some 4 % slower), and alone it runs faster.
+[[gnu::noinline]] void iso2022Run(const Plan &plan, RunState &r, bool simd) {
     Legs legs(simd);
     Leg *leg = legs.add(&plan);
     Cursor c(r);

@@ -317,8 +317,6 @@ void freePlan(Plan *plan) {
     delete plan;
 }
 
-// The character that needed another designation, found plain in it: the
-// switch that leads there, added to the plan's few, or 0.
 // The simulators of the designations a page's characters need, made once per page.
 class SwitchedSimulators {
 public:
@@ -341,6 +339,8 @@ private:
     unsigned next_ = 0;
 };
 
+// The character that needed another designation, found plain in it: the
+// switch that leads there, added to the plan's few, or 0.
 unsigned switchFor(Plan *plan, SwitchedSimulators &sims, const Switched &s, const unsigned char *bytes, unsigned n,
                    std::uint32_t raw) {
     const std::uint32_t e = sims.of(s.designation, s.state).run(bytes, n, raw);
