@@ -3,9 +3,7 @@
 #include "bulk/utf_blocks.h"
 
 #if defined(__SSSE3__)
-#include "bulk/utf_simd.h"
-
-using namespace utf_simd;
+#include <tmmintrin.h>
 
 namespace {
 
@@ -14,13 +12,20 @@ namespace {
 // second bytes at 8-15) or from `third` (last bytes, or the ASCII byte).
 struct MixedLayout {
     __m128i first0, third0, first1, third1;
-    unsigned length;      // bytes written for the eight units
-    unsigned lastLength;  // of them, the last unit's
 };
 
-struct MixedLayouts {
-    MixedLayout at[256];
-    MixedLayouts() {
+// Sixteen three-byte units: output vector v takes the leads and second bytes
+// from `pairs` (units 0-7 interleaved) and `pairs + 1` (units 8-15), the
+// last bytes from `thirds`.
+struct ThreeLayout {
+    __m128i low[3], high[3], third[3];
+};
+
+struct Layouts {
+    MixedLayout mixed[256];
+    unsigned char length[256];  // bytes written for the eight units
+    ThreeLayout three;
+    Layouts() {
         for (unsigned m = 0; m < 256; ++m) {
             signed char first[32], third[32];
             for (unsigned j = 0; j < 32; ++j) first[j] = third[j] = -1;
@@ -32,73 +37,150 @@ struct MixedLayouts {
                 }
                 third[j++] = static_cast<signed char>(i);
             }
-            MixedLayout &l = at[m];
+            MixedLayout &l = mixed[m];
             l.first0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first));
             l.third0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third));
             l.first1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + 16));
             l.third1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third + 16));
-            l.length = j;
-            l.lastLength = (m & 0x80) ? 3 : 1;
+            length[m] = static_cast<unsigned char>(j);
+        }
+        for (unsigned v = 0; v < 3; ++v) {
+            signed char low[16], high[16], third[16];
+            for (unsigned t = 0; t < 16; ++t) {
+                const unsigned j = 16 * v + t, unit = j / 3, k = j % 3;
+                low[t] = high[t] = third[t] = -1;
+                if (k == 2)
+                    third[t] = static_cast<signed char>(unit);
+                else if (unit < 8)
+                    low[t] = static_cast<signed char>(2 * unit + k);
+                else
+                    high[t] = static_cast<signed char>(2 * (unit - 8) + k);
+            }
+            three.low[v] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(low));
+            three.high[v] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(high));
+            three.third[v] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third));
         }
     }
 };
 
-const MixedLayouts &mixedLayouts() {
-    static const MixedLayouts layouts;
-    return layouts;
+const Layouts &layouts() {
+    static const Layouts l;
+    return l;
 }
+
+inline void store(unsigned char *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+
+// Eight units of one and three bytes, by the mask of the three-byte ones;
+// the bytes written.
+inline unsigned mixedEight(const Layouts &l, unsigned char *out, __m128i first, __m128i third, unsigned mask) {
+    const MixedLayout &m = l.mixed[mask];
+    store(out, _mm_or_si128(_mm_shuffle_epi8(first, m.first0), _mm_shuffle_epi8(third, m.third0)));
+    store(out + 16, _mm_or_si128(_mm_shuffle_epi8(first, m.first1), _mm_shuffle_epi8(third, m.third1)));
+    return l.length[mask];
+}
+
+unsigned unitAt(const unsigned char *p, bool big) { return big ? (unsigned(p[0]) << 8) | p[1] : p[0] | (unsigned(p[1]) << 8); }
+
+// The UTF-8 bytes of a unit the blocks take.
+unsigned lengthOf(unsigned u) { return u < 0x80 ? 1 : 3; }
+
 
 }  // namespace
 
+// Sixteen units per step, taken apart into their low and high bytes: all
+// ASCII is one store, all three-byte a fixed layout, and a mix goes through
+// the layouts of eight. A block that meets a unit that is not plain takes the
+// units before it and ends the run.
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiTo) {
-    const MixedLayouts &layouts = mixedLayouts();
-    std::size_t taken = 0;
-    while (c.pos + 18 <= c.end && c.opos + 32 <= c.oend) {
-        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in + c.pos));
-        if (bigEndian) u = swapBytes(u);
-        const unsigned char *after = c.in + c.pos + 16;
-        const unsigned next = bigEndian ? (unsigned(after[0]) << 8) | after[1] : after[0] | (unsigned(after[1]) << 8);
-        if (next == 0x309A) break;
+    if (c.pos + 34 > c.end || c.opos + 48 > c.oend) return 0;
+    const Layouts &l = layouts();
+    const unsigned char *in = c.in;
+    unsigned char *out = c.out;
+    const std::size_t posLimit = c.end - 34, outLimit = c.oend - 48;
+    std::size_t pos = c.pos, opos = c.opos;
+    const __m128i split = bigEndian ? _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14)
+                                    : _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m128i pagesLow = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pass.bits));
+    const __m128i pagesHigh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pass.bits + 16));
+    const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    // Tab, line feed and carriage return at their own index, nothing else.
+    const __m128i lineEnds = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 9, 10, -1, -1, 13, -1, -1);
+    const __m128i asciiOn = asciiTo ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    bool stop = false;
+    while (!stop && pos <= posLimit && opos <= outLimit) {
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + pos)), split);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + pos + 16)), split);
+        const __m128i lo = _mm_unpacklo_epi64(a, b), hi = _mm_unpackhi_epi64(a, b);
         // ASCII that passes: 20-7E and the line ends and tab.
-        __m128i ascii = _mm_setzero_si128();
-        if (asciiTo) {
-            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(u, _mm_set1_epi16(0x1F)),
-                                                    _mm_cmplt_epi16(u, _mm_set1_epi16(0x7F)));
-            const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(10)),
-                                                           _mm_cmpeq_epi16(u, _mm_set1_epi16(13))),
-                                              _mm_cmpeq_epi16(u, _mm_set1_epi16(9)));
-            ascii = _mm_or_si128(printable, ends);
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(lo, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(lo, _mm_set1_epi8(0x7F)));
+        const __m128i ends = _mm_cmpeq_epi8(_mm_shuffle_epi8(lineEnds, lo), lo);
+        const __m128i ascii = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(hi, zero), asciiOn), _mm_or_si128(printable, ends));
+        const unsigned asciiBits = unsigned(_mm_movemask_epi8(ascii));
+        if (asciiBits == 0xFFFF) {
+            store(out + opos, lo);
+            pos += 32;
+            opos += 16;
+            continue;
         }
-        const int asciiBits = _mm_movemask_epi8(ascii);
-        const int threeBits = threeByteUnits(u);
-        if ((asciiBits | threeBits) != 0xFFFF) break;
-        // Pages of the three-byte units must pass; ASCII lanes look at page 0,
-        // which is never a block page, so they are taken out of the test.
-        const int asciiUnits = _mm_movemask_epi8(_mm_packs_epi16(ascii, _mm_setzero_si128())) & 0xFF;
-        if ((passingUnits(pass, u) | asciiUnits) != 0xFF) break;
-        const __m128i b0 = _mm_or_si128(_mm_srli_epi16(u, 12), _mm_set1_epi16(0xE0));
-        const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-        const __m128i b2 = _mm_or_si128(_mm_and_si128(u, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-        const __m128i last = _mm_or_si128(_mm_and_si128(ascii, u), _mm_andnot_si128(ascii, b2));
-        const __m128i first = _mm_packus_epi16(b0, b1);
-        const __m128i third = _mm_packus_epi16(last, last);
-        const unsigned mask = unsigned(~asciiUnits) & 0xFF;
-        const MixedLayout &l = layouts.at[mask];
-        const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(first, l.first0), _mm_shuffle_epi8(third, l.third0));
-        const __m128i o1 = _mm_or_si128(_mm_shuffle_epi8(first, l.first1), _mm_shuffle_epi8(third, l.third1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), o0);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos + 16), o1);
-        c.prevIn = c.pos + 12;
-        c.lastIn = c.pos + 14;
-        c.lastOut = c.opos + l.length - l.lastLength;
-        c.lastUnits = 1;
-        c.lastPlan = c.plan;
-        c.pos += 16;
-        c.opos += l.length;
-        c.chars += 8;
-        c.units += 8;
-        taken += 8;
+        // Three-byte units: the page passes (pages below U+0800 never do),
+        // no surrogate and not the mark U+309A.
+        const __m128i index = _mm_and_si128(_mm_srli_epi16(hi, 3), _mm_set1_epi8(0x1F));
+        const __m128i pageByte = _mm_or_si128(_mm_shuffle_epi8(pagesLow, _mm_adds_epu8(index, _mm_set1_epi8(0x70))),
+                                              _mm_shuffle_epi8(pagesHigh, _mm_sub_epi8(index, _mm_set1_epi8(0x10))));
+        const __m128i bit = _mm_shuffle_epi8(bitOf, _mm_and_si128(hi, _mm_set1_epi8(7)));
+        const __m128i passes = _mm_cmpeq_epi8(_mm_and_si128(pageByte, bit), bit);
+        const __m128i surrogate = _mm_cmpeq_epi8(_mm_and_si128(hi, _mm_set1_epi8(char(0xF8))), _mm_set1_epi8(char(0xD8)));
+        const __m128i mark = _mm_and_si128(_mm_cmpeq_epi8(hi, _mm_set1_epi8(0x30)), _mm_cmpeq_epi8(lo, _mm_set1_epi8(char(0x9A))));
+        const __m128i three = _mm_andnot_si128(_mm_or_si128(surrogate, mark), passes);
+        const unsigned plain = unsigned(_mm_movemask_epi8(_mm_or_si128(ascii, three)));
+        unsigned count = 16;
+        if (plain != 0xFFFF) {
+            count = unsigned(__builtin_ctz(~plain));
+            if (count == 0) break;
+            stop = true;
+        }
+        const __m128i b0 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(hi, 4), _mm_set1_epi8(0x0F)), _mm_set1_epi8(char(0xE0)));
+        const __m128i b1 = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_epi16(hi, 2), _mm_set1_epi8(0x3C)),
+                                                     _mm_and_si128(_mm_srli_epi16(lo, 6), _mm_set1_epi8(0x03))),
+                                        _mm_set1_epi8(char(0x80)));
+        const __m128i b2 = _mm_or_si128(_mm_and_si128(lo, _mm_set1_epi8(0x3F)), _mm_set1_epi8(char(0x80)));
+        if (asciiBits == 0 && count == 16) {
+            const __m128i pairsLow = _mm_unpacklo_epi8(b0, b1), pairsHigh = _mm_unpackhi_epi8(b0, b1);
+            for (unsigned v = 0; v < 3; ++v)
+                store(out + opos + 16 * v, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(pairsLow, l.three.low[v]),
+                                                                     _mm_shuffle_epi8(pairsHigh, l.three.high[v])),
+                                                        _mm_shuffle_epi8(b2, l.three.third[v])));
+            pos += 32;
+            opos += 48;
+            continue;
+        }
+        const __m128i last = _mm_or_si128(_mm_and_si128(ascii, lo), _mm_andnot_si128(ascii, b2));
+        const unsigned threeBits = ~asciiBits & 0xFFFF;
+        if (count == 16) {
+            const unsigned n0 = mixedEight(l, out + opos, _mm_unpacklo_epi64(b0, b1), last, threeBits & 0xFF);
+            opos += n0 + mixedEight(l, out + opos + n0, _mm_unpackhi_epi64(b0, b1), _mm_srli_si128(last, 8), threeBits >> 8);
+            pos += 32;
+            continue;
+        }
+        // The units before the first that is not plain: the layouts are in
+        // order, so their bytes come first.
+        const unsigned n0 = mixedEight(l, out + opos, _mm_unpacklo_epi64(b0, b1), last, threeBits & 0xFF);
+        if (count > 8) mixedEight(l, out + opos + n0, _mm_unpackhi_epi64(b0, b1), _mm_srli_si128(last, 8), threeBits >> 8);
+        const unsigned takenThree = unsigned(__builtin_popcount(threeBits & ((1u << count) - 1)));
+        pos += 2 * count;
+        opos += count + 2 * takenThree;
     }
+    std::size_t taken = (pos - c.pos) / 2;
+    // A mark after the last unit may join it: that unit is left for the
+    // per-character path, which stops before the pair.
+    if (taken && isCombiningMark(unitAt(in + pos, bigEndian))) {
+        pos -= 2;
+        opos -= lengthOf(unitAt(in + pos, bigEndian));
+        --taken;
+    }
+    if (!taken) return 0;
+    c.tookBlock(taken, pos, opos, pos - 4, pos - 2, opos - lengthOf(unitAt(in + pos - 2, bigEndian)));
     return taken;
 }
 

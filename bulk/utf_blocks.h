@@ -9,6 +9,11 @@
 
 #include "bulk/run.h"
 
+// The marks that may join the character before them.
+constexpr bool isCombiningMark(std::uint32_t cp) {
+    return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
+}
+
 // Whether this processor runs the blocks (checked once, at attach).
 void utfBlocksDetect();
 bool utfBlocksAvailable();
