@@ -142,6 +142,7 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
     const bool blocks = simd && plan.ascii.out == AsciiOut::kByte && utfBlocksAvailable();
     const PassPages pass(plan, kPageUtf8);
     const bool asciiPasses = plan.ascii.controls && plan.ascii.except[0] == 0x80;
+    const auto blockRun = utfBlocksAvx2() ? utf16To8BlocksAvx2 : utf16To8Blocks;
     Cursor c(r);
     auto unitAt = [&](std::size_t i) -> std::uint32_t {
         return big ? (std::uint32_t(c.in[i]) << 8) | c.in[i + 1] : c.in[i] | (std::uint32_t(c.in[i + 1]) << 8);
@@ -153,7 +154,7 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
         if (u < 0x80 && ascii.on() && !(blocks && asciiPasses) && ascii.run(c)) continue;
         if (blocks && (u >= 0x800 || (u < 0x80 && asciiPasses))) {
             Cursor copy = c;  // the blocks are compiled apart: c stays in registers
-            if (utf16To8Blocks(copy, pass, big, asciiPasses)) {
+            if (blockRun(copy, pass, big, asciiPasses)) {
                 c = copy;
                 continue;
             }

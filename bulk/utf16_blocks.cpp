@@ -5,85 +5,23 @@
 #if defined(__SSSE3__)
 #include <tmmintrin.h>
 
+#include "bulk/utf16_layouts.h"
+
+using namespace utf16_layouts;
+
 namespace {
 
-// How eight units of one and three bytes are laid out, by the mask of the
-// three-byte ones: output byte j comes from `first` (leads of units 0-7,
-// second bytes at 8-15) or from `third` (last bytes, or the ASCII byte).
-struct MixedLayout {
-    __m128i first0, third0, first1, third1;
-};
-
-// Sixteen three-byte units: output vector v takes the leads and second bytes
-// from `pairs` (units 0-7 interleaved) and `pairs + 1` (units 8-15), the
-// last bytes from `thirds`.
-struct ThreeLayout {
-    __m128i low[3], high[3], third[3];
-};
-
-struct Layouts {
-    MixedLayout mixed[256];
-    unsigned char length[256];  // bytes written for the eight units
-    ThreeLayout three;
-    Layouts() {
-        for (unsigned m = 0; m < 256; ++m) {
-            signed char first[32], third[32];
-            for (unsigned j = 0; j < 32; ++j) first[j] = third[j] = -1;
-            unsigned j = 0;
-            for (unsigned i = 0; i < 8; ++i) {
-                if (m & (1u << i)) {
-                    first[j++] = static_cast<signed char>(i);
-                    first[j++] = static_cast<signed char>(8 + i);
-                }
-                third[j++] = static_cast<signed char>(i);
-            }
-            MixedLayout &l = mixed[m];
-            l.first0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first));
-            l.third0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third));
-            l.first1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + 16));
-            l.third1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third + 16));
-            length[m] = static_cast<unsigned char>(j);
-        }
-        for (unsigned v = 0; v < 3; ++v) {
-            signed char low[16], high[16], third[16];
-            for (unsigned t = 0; t < 16; ++t) {
-                const unsigned j = 16 * v + t, unit = j / 3, k = j % 3;
-                low[t] = high[t] = third[t] = -1;
-                if (k == 2)
-                    third[t] = static_cast<signed char>(unit);
-                else if (unit < 8)
-                    low[t] = static_cast<signed char>(2 * unit + k);
-                else
-                    high[t] = static_cast<signed char>(2 * (unit - 8) + k);
-            }
-            three.low[v] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(low));
-            three.high[v] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(high));
-            three.third[v] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third));
-        }
-    }
-};
-
-const Layouts &layouts() {
-    static const Layouts l;
-    return l;
-}
-
+inline __m128i mask(const signed char *m) { return _mm_load_si128(reinterpret_cast<const __m128i *>(m)); }
 inline void store(unsigned char *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
 
 // Eight units of one and three bytes, by the mask of the three-byte ones;
 // the bytes written.
-inline unsigned mixedEight(const Layouts &l, unsigned char *out, __m128i first, __m128i third, unsigned mask) {
-    const MixedLayout &m = l.mixed[mask];
-    store(out, _mm_or_si128(_mm_shuffle_epi8(first, m.first0), _mm_shuffle_epi8(third, m.third0)));
-    store(out + 16, _mm_or_si128(_mm_shuffle_epi8(first, m.first1), _mm_shuffle_epi8(third, m.third1)));
-    return l.length[mask];
+inline unsigned mixedEight(unsigned char *out, __m128i first, __m128i third, unsigned three) {
+    const auto &m = kLayouts.mixed[three];
+    store(out, _mm_or_si128(_mm_shuffle_epi8(first, mask(m[0])), _mm_shuffle_epi8(third, mask(m[1]))));
+    store(out + 16, _mm_or_si128(_mm_shuffle_epi8(first, mask(m[2])), _mm_shuffle_epi8(third, mask(m[3]))));
+    return kLayouts.length[three];
 }
-
-unsigned unitAt(const unsigned char *p, bool big) { return big ? (unsigned(p[0]) << 8) | p[1] : p[0] | (unsigned(p[1]) << 8); }
-
-// The UTF-8 bytes of a unit the blocks take.
-unsigned lengthOf(unsigned u) { return u < 0x80 ? 1 : 3; }
-
 
 }  // namespace
 
@@ -93,7 +31,6 @@ unsigned lengthOf(unsigned u) { return u < 0x80 ? 1 : 3; }
 // units before it and ends the run.
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiTo) {
     if (c.pos + 34 > c.end || c.opos + 48 > c.oend) return 0;
-    const Layouts &l = layouts();
     const unsigned char *in = c.in;
     unsigned char *out = c.out;
     const std::size_t posLimit = c.end - 34, outLimit = c.oend - 48;
@@ -148,9 +85,9 @@ std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, boo
         if (asciiBits == 0 && count == 16) {
             const __m128i pairsLow = _mm_unpacklo_epi8(b0, b1), pairsHigh = _mm_unpackhi_epi8(b0, b1);
             for (unsigned v = 0; v < 3; ++v)
-                store(out + opos + 16 * v, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(pairsLow, l.three.low[v]),
-                                                                     _mm_shuffle_epi8(pairsHigh, l.three.high[v])),
-                                                        _mm_shuffle_epi8(b2, l.three.third[v])));
+                store(out + opos + 16 * v, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(pairsLow, mask(kLayouts.threeLow[v])),
+                                                                     _mm_shuffle_epi8(pairsHigh, mask(kLayouts.threeHigh[v]))),
+                                                        _mm_shuffle_epi8(b2, mask(kLayouts.threeThird[v]))));
             pos += 32;
             opos += 48;
             continue;
@@ -158,30 +95,20 @@ std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, boo
         const __m128i last = _mm_or_si128(_mm_and_si128(ascii, lo), _mm_andnot_si128(ascii, b2));
         const unsigned threeBits = ~asciiBits & 0xFFFF;
         if (count == 16) {
-            const unsigned n0 = mixedEight(l, out + opos, _mm_unpacklo_epi64(b0, b1), last, threeBits & 0xFF);
-            opos += n0 + mixedEight(l, out + opos + n0, _mm_unpackhi_epi64(b0, b1), _mm_srli_si128(last, 8), threeBits >> 8);
+            const unsigned n0 = mixedEight(out + opos, _mm_unpacklo_epi64(b0, b1), last, threeBits & 0xFF);
+            opos += n0 + mixedEight(out + opos + n0, _mm_unpackhi_epi64(b0, b1), _mm_srli_si128(last, 8), threeBits >> 8);
             pos += 32;
             continue;
         }
         // The units before the first that is not plain: the layouts are in
         // order, so their bytes come first.
-        const unsigned n0 = mixedEight(l, out + opos, _mm_unpacklo_epi64(b0, b1), last, threeBits & 0xFF);
-        if (count > 8) mixedEight(l, out + opos + n0, _mm_unpackhi_epi64(b0, b1), _mm_srli_si128(last, 8), threeBits >> 8);
+        const unsigned n0 = mixedEight(out + opos, _mm_unpacklo_epi64(b0, b1), last, threeBits & 0xFF);
+        if (count > 8) mixedEight(out + opos + n0, _mm_unpackhi_epi64(b0, b1), _mm_srli_si128(last, 8), threeBits >> 8);
         const unsigned takenThree = unsigned(__builtin_popcount(threeBits & ((1u << count) - 1)));
         pos += 2 * count;
         opos += count + 2 * takenThree;
     }
-    std::size_t taken = (pos - c.pos) / 2;
-    // A mark after the last unit may join it: that unit is left for the
-    // per-character path, which stops before the pair.
-    if (taken && isCombiningMark(unitAt(in + pos, bigEndian))) {
-        pos -= 2;
-        opos -= lengthOf(unitAt(in + pos, bigEndian));
-        --taken;
-    }
-    if (!taken) return 0;
-    c.tookBlock(taken, pos, opos, pos - 4, pos - 2, opos - lengthOf(unitAt(in + pos - 2, bigEndian)));
-    return taken;
+    return endBlocks(c, pos, opos, bigEndian);
 }
 
 #else

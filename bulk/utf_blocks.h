@@ -17,6 +17,7 @@ constexpr bool isCombiningMark(std::uint32_t cp) {
 // Whether this processor runs the blocks (checked once, at attach).
 void utfBlocksDetect();
 bool utfBlocksAvailable();
+bool utfBlocksAvx2();
 
 // The pages of a plan whose characters pass unchanged (one of kPageUtf16Le,
 // kPageUtf16Be, kPageUtf8), as 32 bytes of bits (byte k: pages 8k to 8k + 7),
@@ -36,6 +37,8 @@ std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
 // first twelve bytes of sixteen, when asciiPasses holds as above.
 std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
+// The same with AVX2, where utfBlocksAvx2 says so.
+std::size_t utf16To8BlocksAvx2(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
 // The code points of five three-byte sequences at p (16 bytes readable) into
 // cps[0..4] (room for 8), when they are five from U+0800 up without
 // surrogates or the mark U+309A.
