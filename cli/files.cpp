@@ -36,6 +36,10 @@ extern "C" void removeTempAndExit(int sig) {
     std::raise(sig);
 }
 
+#if defined(F_SETPIPE_SZ)
+constexpr int kPipeSize = 1 << 20;  // what Linux lets any user ask for by default
+#endif
+
 #if !defined(_WIN32)
 // Mapped bytes back the conversion: hand back what is done in steps this
 // large, so that a long input never stays resident as a whole.
@@ -140,6 +144,14 @@ Output::~Output() { abandon(); }
 bool Output::openStdout() {
     std::fflush(stdout);  // writes below bypass its buffer
     file_ = stdout;
+#if defined(F_SETPIPE_SZ)
+    // Into a pipe, a block's output (up to twice the block) fits at once when
+    // the pipe holds more than the default 64 KiB: cconv converts the next
+    // block while the reader takes this one, instead of taking turns. Where
+    // the system refuses, the pipe stays as it is.
+    struct stat st{};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeSize);
+#endif
     name_ = "<stdout>";
     return true;
 }
