@@ -43,7 +43,7 @@ constexpr int kPipeSize = 1 << 20;  // what Linux lets any user ask for by defau
 #if !defined(_WIN32)
 // Mapped bytes back the conversion: hand back what is done in steps this
 // large, so that a long input never stays resident as a whole.
-constexpr std::uint64_t kReleaseStep = 4u << 20;
+constexpr std::uint64_t kReleaseStep = 1u << 20;
 
 // A mapped input that shrinks under us faults on the lost pages: say so and
 // fail like any read error, instead of dying without a word.
