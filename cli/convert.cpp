@@ -120,8 +120,9 @@ Reader::Reader(Input &input, std::vector<unsigned char> prefix, std::size_t skip
 
 bool Reader::more(std::size_t *got, std::string *error) {
     if (input_.mapped()) {
-        const std::uint64_t end = offset_ + have_;
-        *got = std::size_t(std::min<std::uint64_t>(block_, std::uint64_t(input_.size()) - end));
+        // A file that shrank since detection read it ends here.
+        const std::uint64_t end = offset_ + have_, size = std::uint64_t(input_.size());
+        *got = end < size ? std::size_t(std::min<std::uint64_t>(block_, size - end)) : 0;
         have_ += *got;
         input_.mappedSeen(end + *got);
         return true;

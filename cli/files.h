@@ -26,12 +26,14 @@ public:
     // it cannot. The bytes are those of the file's size now, even if it grows.
     void map();
     const unsigned char *mapped() const { return map_; }
-    // Mapped bytes [0, upTo) are done with: counted as read for the progress
-    // line, and (in large steps) handed back so that memory stays flat.
-    void mappedDone(std::uint64_t upTo);
+    // Mapped bytes [0, upTo) are given to the conversion: counted as read
+    // for the progress line.
     void mappedSeen(std::uint64_t upTo) {
         if (upTo > consumed_) consumed_ = upTo;
     }
+    // Mapped bytes [0, upTo) are converted: handed back to the system (in
+    // large steps) so that memory stays flat however long the file.
+    void mappedDone(std::uint64_t upTo);
     const std::string &name() const { return name_; }   // as shown in messages
     std::int64_t size() const { return size_; }         // -1 when not known
     std::uint64_t consumed() const { return consumed_; }
