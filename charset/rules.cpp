@@ -1,10 +1,8 @@
 #include "charset/rules.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
 
 #include "charset/store.h"
 #include "core/messages.h"
@@ -84,77 +82,6 @@ std::int32_t registerSet(CodeSet *fresh) {
 }
 
 bool charsetKnown(std::int32_t id) { return findById<Charset>(ruleStore().charsets, id) != nullptr; }
-
-// Code-set files that several charsets name (the JIS X 0208 set, ASCII) are
-// read once per directory scan: later openings get a copy of the document,
-// which costs a fraction of reading and decoding the file again. Only
-// successful openings are kept, so a failure is met, and reported, each time.
-struct EntityCache {
-    struct Entry {
-        char file[kNameSize];
-        std::int32_t encoding, bigEndian;
-        XmlDocument doc;
-    };
-    Entry entries[32];  // more than the shipped directory names; the rest are read each time
-    int count = 0;
-    ~EntityCache() {
-        for (int i = 0; i < count; ++i) xmlClose(&entries[i].doc);
-    }
-};
-// Set by scanDirectory for its thread while it runs; a rule file loaded
-// outside a scan reads its entities itself.
-thread_local EntityCache *gEntityCache = nullptr;
-// Large documents are read again rather than held for the rest of the scan.
-constexpr std::int32_t kMaxCachedUnits = 64 * 1024;
-
-bool copyDocument(const XmlDocument &from, XmlDocument *to) {
-    std::memset(to, 0, sizeof *to);
-    // Each array as long as what it holds (line ends in dropped comments
-    // can outnumber the text), at least one entry as xmlOpen leaves them.
-    auto copy = [](const auto *items, std::int32_t n) {
-        using Item = std::remove_const_t<std::remove_pointer_t<decltype(items)>>;
-        const std::size_t bytes = std::size_t(n > 0 ? n : 1) * sizeof(Item);
-        Item *p = static_cast<Item *>(std::malloc(bytes));
-        if (p && n > 0) std::memcpy(p, items, std::size_t(n) * sizeof(Item));
-        return p;
-    };
-    to->text = copy(from.text, from.unitCount);
-    to->tagIndex = copy(from.tagIndex, from.tagCount);
-    to->lineEnds = copy(from.lineEnds, from.lineEndCount);
-    if (!to->text || !to->tagIndex || !to->lineEnds) {
-        xmlClose(to);
-        return false;
-    }
-    to->unitCount = from.unitCount;
-    to->encoding = from.encoding;
-    to->bigEndian = from.bigEndian;
-    to->tagCount = from.tagCount;
-    to->lineEndCount = from.lineEndCount;
-    std::memcpy(to->path, from.path, sizeof to->path);
-    return true;
-}
-
-// xmlOpen through the scan's cache.
-int openCached(const char *file, std::int32_t encoding, std::int32_t bigEndian, XmlDocument *doc) {
-    EntityCache *cache = gEntityCache;
-    if (!cache) return xmlOpen(file, encoding, bigEndian, doc);
-    for (int i = 0; i < cache->count; ++i) {
-        const EntityCache::Entry &e = cache->entries[i];
-        if (e.encoding == encoding && e.bigEndian == bigEndian && std::strcmp(e.file, file) == 0)
-            return copyDocument(e.doc, doc) ? 1 : 0;
-    }
-    if (!xmlOpen(file, encoding, bigEndian, doc)) return 0;
-    if (cache->count < int(sizeof cache->entries / sizeof cache->entries[0]) && doc->unitCount <= kMaxCachedUnits) {
-        EntityCache::Entry &e = cache->entries[cache->count];
-        if (copyDocument(*doc, &e.doc)) {
-            copyName(e.file, file);
-            e.encoding = encoding;
-            e.bigEndian = bigEndian;
-            ++cache->count;
-        }
-    }
-    return 1;
-}
 
 // Base and difference sets share the reading of their files but for the
 // element names and where "defined" and "srtable" are looked for.
@@ -262,8 +189,6 @@ int scanDirectory() {
 
     FileSearch search;
     int count = 0;
-    EntityCache cache;
-    gEntityCache = &cache;
     if (fileSearchOpen(&search, pattern)) {
         while (fileSearchNext(&search)) {
             PathParts entry;
@@ -278,7 +203,6 @@ int scanDirectory() {
         }
     }
     fileSearchClose(&search);
-    gEntityCache = nullptr;
     return count;
 }
 
@@ -380,7 +304,7 @@ int openEntityFile(XmlDocument *rule, std::int32_t from, std::int32_t to, XmlDoc
         ZAV_REPORT(rule, from, "the entity %s is not declared", entity);
         return 0;
     }
-    if (!openCached(file, rule->encoding, rule->bigEndian, doc)) {
+    if (!xmlOpen(file, rule->encoding, rule->bigEndian, doc)) {
         ZAV_REPORT(rule, from, "the code-set file %s cannot be read", file);
         return 0;
     }
