@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 
 #include "charset/store.h"
@@ -28,44 +27,6 @@ struct DocumentGuard {
     XmlDocument *doc;
     ~DocumentGuard() { xmlClose(doc); }
 };
-
-// The code-set files that the scan has read: most are named by several rule
-// files, and reading one costs far more than a copy of it.
-struct ReadSets {
-    struct Kept {
-        char file[kNameSize];
-        std::int32_t encoding, bigEndian;
-        XmlDocument doc;
-    };
-    Kept kept[32];
-    unsigned count = 0;
-    ~ReadSets() {
-        for (unsigned i = 0; i < count; ++i) xmlClose(&kept[i].doc);
-    }
-};
-ReadSets *gReadSets = nullptr;  // during the scan, under its lock
-
-// xmlOpen of a code-set file, from what the scan kept where it can.
-int openSetFile(const char *file, std::int32_t encoding, std::int32_t bigEndian, XmlDocument *doc) {
-    ReadSets *r = gReadSets;
-    if (r)
-        for (unsigned i = 0; i < r->count; ++i) {
-            const ReadSets::Kept &k = r->kept[i];
-            if (k.encoding == encoding && k.bigEndian == bigEndian && std::strcmp(k.file, file) == 0)
-                return xmlCopy(&k.doc, doc);
-        }
-    if (!xmlOpen(file, encoding, bigEndian, doc)) return 0;
-    if (r && r->count < std::size(r->kept)) {
-        ReadSets::Kept &k = r->kept[r->count];
-        if (xmlCopy(doc, &k.doc)) {
-            copyName(k.file, file);
-            k.encoding = encoding;
-            k.bigEndian = bigEndian;
-            ++r->count;
-        }
-    }
-    return 1;
-}
 
 // A message about the file of doc, at the line of position pos (0: the file).
 #define ZAV_REPORT(doc, pos, ...) loadMessageAddf((doc)->path, (pos) ? xmlLineOf((doc), (pos)) : 0, __VA_ARGS__)
@@ -265,10 +226,7 @@ int loadRules() {
     std::unique_lock<std::mutex> local(gUnguardedScan, std::defer_lock);
     if (!lock.held()) local.lock();
     if (!rulesLoaded.load(std::memory_order_acquire)) {
-        ReadSets sets;
-        gReadSets = &sets;
         gRuleFileCount = scanDirectory();
-        gReadSets = nullptr;
         rulesLoaded.store(1, std::memory_order_release);
     }
     return gRuleFileCount > 0;
@@ -346,7 +304,7 @@ int openEntityFile(XmlDocument *rule, std::int32_t from, std::int32_t to, XmlDoc
         ZAV_REPORT(rule, from, "the entity %s is not declared", entity);
         return 0;
     }
-    if (!openSetFile(file, rule->encoding, rule->bigEndian, doc)) {
+    if (!xmlOpen(file, rule->encoding, rule->bigEndian, doc)) {
         ZAV_REPORT(rule, from, "the code-set file %s cannot be read", file);
         return 0;
     }

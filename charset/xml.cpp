@@ -87,7 +87,10 @@ std::uint32_t *decodeUnits(const unsigned char *b, std::size_t size, std::int32_
     if (!units) return nullptr;
     std::size_t n = 0;
     for (std::size_t i = 0; i < values; ++i) {
-        std::uint32_t v = combine(b + i * width, width, bigEndian);
+        // Rule files are UTF-16: its units are read without the general loop.
+        std::uint32_t v = width == 2 ? (bigEndian ? std::uint32_t(b[2 * i]) << 8 | b[2 * i + 1]
+                                                  : b[2 * i] | std::uint32_t(b[2 * i + 1]) << 8)
+                                     : combine(b + i * width, width, bigEndian);
         if (encoding == kEncodingUtf16 && v >= 0xD800 && v <= 0xDFFF) {
             if (i + 1 == values) break;  // a surrogate that ends the file is dropped
             std::uint32_t w = combine(b + (i + 1) * width, width, bigEndian);
@@ -304,23 +307,6 @@ std::int32_t xmlLineOf(const XmlDocument *doc, std::int32_t pos) {
     return lo + 1;
 }
 
-int xmlCopy(const XmlDocument *from, XmlDocument *to) {
-    *to = *from;
-    to->text = nullptr, to->tagIndex = nullptr, to->lineEnds = nullptr;
-    const std::size_t room = from->unitCount ? std::size_t(from->unitCount) : 1;
-    to->text = static_cast<std::uint32_t *>(std::malloc(room * sizeof(std::uint32_t)));
-    to->tagIndex = static_cast<std::int32_t *>(std::malloc(room * sizeof(std::int32_t)));
-    to->lineEnds = static_cast<std::int32_t *>(std::malloc(room * sizeof(std::int32_t)));
-    if (!to->text || !to->tagIndex || !to->lineEnds) {
-        xmlClose(to);
-        return 0;
-    }
-    std::memcpy(to->text, from->text, std::size_t(from->unitCount) * sizeof(std::uint32_t));
-    std::memcpy(to->tagIndex, from->tagIndex, std::size_t(from->tagCount) * sizeof(std::int32_t));
-    std::memcpy(to->lineEnds, from->lineEnds, std::size_t(from->lineEndCount) * sizeof(std::int32_t));
-    return 1;
-}
-
 void xmlClose(XmlDocument *doc) {
     if (!doc) return;
     std::free(doc->text);
@@ -336,10 +322,17 @@ std::int32_t xmlFind(const XmlDocument *doc, const char *pattern) {
 int xmlFindElement(XmlDocument *doc, const char *name, std::int32_t *start, std::int32_t *end) {
     std::size_t len = name ? std::strlen(name) : 0;
     if (len == 0 || len > kMaxPattern) return 0;
+    // "<name>", "<name " and "</name>", put together by hand: the rule scan
+    // looks for elements thousands of times.
     char bare[kMaxPattern + 4], spaced[kMaxPattern + 4], closing[kMaxPattern + 4];
-    std::snprintf(bare, sizeof bare, "<%s>", name);
-    std::snprintf(spaced, sizeof spaced, "<%s ", name);
-    std::snprintf(closing, sizeof closing, "</%s>", name);
+    bare[0] = spaced[0] = closing[0] = '<';
+    closing[1] = '/';
+    std::memcpy(bare + 1, name, len);
+    std::memcpy(spaced + 1, name, len);
+    std::memcpy(closing + 2, name, len);
+    bare[len + 1] = closing[len + 2] = '>';
+    spaced[len + 1] = ' ';
+    bare[len + 2] = spaced[len + 2] = closing[len + 3] = '\0';
 
     std::int32_t a = findFrom(doc, doc->cursor, bare);
     std::int32_t b = findFrom(doc, doc->cursor, spaced);
