@@ -8,6 +8,9 @@
 //                                               the cconv program against the iconv program,
 //                                               warm (as a second run) or with cconv's table
 //                                               caches cold (as the first run)
+//   zav_bench --load [--from A --to B] [--runs N]
+//                                               loading a pair cold (no caches) and warm, with
+//                                               the first conversion that builds its flat tables
 //
 // Names are the library's (shift_jis, windows31j, euc-jp, iso-2022-jp, utf-8,
 // utf-16le, utf-16be); the peers get their own names for the same charsets.
@@ -409,6 +412,117 @@ int programMode(const std::string &cconv, const std::string &input, const Names 
     return 0;
 }
 
+// One load of a pair in a child process of its own, so that nothing of an
+// earlier load is in memory: reading the charset directory's rule files,
+// binding the record (the pair's mapping tables, read from their text or from
+// the .cmp caches), the first conversion of a sample (the flat tables built),
+// and a second one of the same sample (the conversion alone). Milliseconds,
+// or negative on failure.
+struct LoadTimes {
+    double rules, bind, first, again;
+};
+
+double millisSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+double convertOnce(CconvContext &ctx, const std::string &sample, std::vector<unsigned char> &out) {
+    const auto start = std::chrono::steady_clock::now();
+    ctx.input = reinterpret_cast<const unsigned char *>(sample.data());
+    ctx.inputPos = 0;
+    ctx.inputSize = std::int32_t(sample.size());
+    ctx.output = out.data();
+    ctx.outputPos = 0;
+    ctx.outputSize = std::int32_t(out.size());
+    while (cconvConvert(&ctx) == CCONV_UNMAPPABLE || ctx.status == CCONV_INVALID_INPUT) {
+    }
+    return millisSince(start);
+}
+
+LoadTimes loadInChild(const std::string &dir, const Names &from, const Names &to, const std::string &sample) {
+    int fds[2];
+    LoadTimes t{-1, -1, -1, -1};
+    if (pipe(fds) != 0) return t;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        ZAV_setCharsetPath(dir.c_str());
+        CconvContext ctx{};
+        ConvertOptions opts{};
+        opts.dstBigEndian = to.bigEndian;
+        opts.substitute = 1;
+        SourceOptions src{from.bigEndian, 0, 1};
+        std::vector<unsigned char> out(sample.size() * 4 + 64);
+        auto start = std::chrono::steady_clock::now();
+        const bool read = cconvLoadRule() == 1;
+        const double rules = millisSince(start);
+        start = std::chrono::steady_clock::now();
+        const bool bound = read && cconvInitConvert(&ctx, &opts, to.zav.c_str()) == CCONV_DONE &&
+                           cconvChgCharset(&ctx, &src, from.zav.c_str()) == CCONV_DONE;
+        LoadTimes r{rules, millisSince(start), 0, 0};
+        if (bound) {
+            r.first = convertOnce(ctx, sample, out);
+            cconvTermConvert(&ctx);
+            cconvInitConvert(&ctx, &opts, to.zav.c_str());
+            cconvChgCharset(&ctx, &src, from.zav.c_str());
+            r.again = convertOnce(ctx, sample, out);
+        } else {
+            r = {-1, -1, -1, -1};
+        }
+        const ssize_t written = write(fds[1], &r, sizeof r);
+        _exit(written == ssize_t(sizeof r) ? 0 : 1);
+    }
+    close(fds[1]);
+    if (pid > 0) {
+        if (::read(fds[0], &t, sizeof t) != ssize_t(sizeof t)) t = {-1, -1, -1, -1};
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return t;
+}
+
+int loadMode(const std::vector<std::pair<Names, Names>> &pairs, int runs) {
+    // About 4 KiB of the mixed text, whole lines, in the source charset.
+    std::string utf8 = japaneseUtf8();
+    utf8.resize(utf8.rfind('\n', 4096) + 1);
+    const fs::path root = fs::temp_directory_path() / ("zavload-" + std::to_string(::getpid()));
+    std::printf("%-22s %7s %7s %8s %7s %7s %8s %7s %10s\n", "pair", "rules", "cold", "cold 1st", "rules", "warm",
+                "warm 1st", "again", "warm total");
+    int copies = 0;
+    for (const auto &[from, to] : pairs) {
+        const std::string sample = from.zav == "utf-8" ? utf8 : viaIconv(utf8, "UTF-8", from.iconv.c_str());
+        std::vector<LoadTimes> cold, warm;
+        for (int i = 0; i < runs; ++i) {
+            const fs::path dir = root / std::to_string(copies++) / "base2";
+            fs::create_directories(dir.parent_path());
+            fs::copy(fs::path(ZAV_SOURCE_DIR) / "data" / "base2", dir, fs::copy_options::recursive);
+            for (const auto &entry : fs::directory_iterator(dir))
+                if (entry.path().extension() == ".cmp") fs::remove(entry.path());
+            cold.push_back(loadInChild(dir.string(), from, to, sample));
+            warm.push_back(loadInChild(dir.string(), from, to, sample));
+        }
+        // The median of each figure.
+        auto median = [](std::vector<LoadTimes> v, double LoadTimes::*f) {
+            std::sort(v.begin(), v.end(), [f](const LoadTimes &a, const LoadTimes &b) { return a.*f < b.*f; });
+            return v[v.size() / 2].*f;
+        };
+        const std::string name = from.zav + (from.zav == "utf-16" ? (from.bigEndian ? "be" : "le") : "") + "->" +
+                                 to.zav + (to.zav == "utf-16" ? (to.bigEndian ? "be" : "le") : "");
+        const double warmRules = median(warm, &LoadTimes::rules), warmBind = median(warm, &LoadTimes::bind),
+                     warmFirst = median(warm, &LoadTimes::first);
+        std::printf("%-22s %7.2f %7.2f %8.2f %7.2f %7.2f %8.2f %7.2f %10.2f\n", name.c_str(),
+                    median(cold, &LoadTimes::rules), median(cold, &LoadTimes::bind), median(cold, &LoadTimes::first),
+                    warmRules, warmBind, warmFirst, median(warm, &LoadTimes::again), warmRules + warmBind + warmFirst);
+    }
+    std::printf("(ms, median of %d, each in a new process; rules: reading the directory's rule files; cold:\n"
+                " binding the pair with no .cmp caches, which it writes; warm: from them; 1st: the first\n"
+                " conversion of ~4 KiB, flat tables built; again: the same text with the tables there)\n",
+                runs);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -416,6 +530,7 @@ int main(int argc, char **argv) {
     std::size_t pieces = 0;
     int runs = 5;
     bool cold = false;
+    bool load = false;
     std::vector<char *> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -427,9 +542,27 @@ int main(int argc, char **argv) {
         else if (a == "--cconv") cconv = value();
         else if (a == "--runs") runs = std::atoi(value().c_str());
         else if (a == "--cold") cold = true;
+        else if (a == "--load") load = true;
         else rest.push_back(argv[i]);
     }
     Names fromNames{}, toNames{};
+    if (load) {
+        std::vector<std::pair<Names, Names>> pairs;
+        if (!from.empty() || !to.empty()) {
+            if (!namesOf(from, &fromNames) || !namesOf(to, &toNames)) return 2;
+            pairs.push_back({fromNames, toNames});
+        } else {
+            Names u8{};
+            namesOf("utf-8", &u8);
+            for (const char *name : {"windows31j", "shift_jis", "euc-jp", "iso-2022-jp"}) {
+                Names other{};
+                namesOf(name, &other);
+                pairs.push_back({other, u8});
+                pairs.push_back({u8, other});
+            }
+        }
+        return loadMode(pairs, runs < 1 ? 1 : runs);
+    }
     if (!input.empty() && (!namesOf(from, &fromNames) || !namesOf(to, &toNames))) {
         std::fprintf(stderr, "--from and --to: shift_jis, windows31j, euc-jp, iso-2022-jp, utf-8, utf-16le, utf-16be\n");
         return 2;

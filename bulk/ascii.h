@@ -33,6 +33,18 @@ inline bool wordPasses(std::uint64_t w, const AsciiPass &a) {
     return true;
 }
 
+// Eight values that pass, written in the output's unit.
+[[gnu::always_inline]] inline void storeWord(AsciiOut out, unsigned char *o, const unsigned char *v) {
+    for (unsigned i = 0; i < 8; ++i) {
+        switch (out) {
+        case AsciiOut::kByte: o[i] = v[i]; break;
+        case AsciiOut::kUnitLe: o[2 * i] = v[i], o[2 * i + 1] = 0; break;
+        case AsciiOut::kUnitBe: o[2 * i] = 0, o[2 * i + 1] = v[i]; break;
+        case AsciiOut::kNone: break;
+        }
+    }
+}
+
 [[gnu::always_inline]] inline std::size_t scalarRun(const AsciiPass &a, In in, Cursor &r) {
     const std::size_t inUnit = in == In::kByte ? 1 : 2;
     const std::size_t outUnit = a.out == AsciiOut::kByte ? 1 : 2;
@@ -54,15 +66,7 @@ inline bool wordPasses(std::uint64_t w, const AsciiPass &a) {
         std::uint64_t w;
         std::memcpy(&w, v, 8);
         if (!wordPasses(w, a)) break;
-        unsigned char *o = r.out + r.opos;
-        for (unsigned i = 0; i < 8; ++i) {
-            switch (a.out) {
-            case AsciiOut::kByte: o[i] = v[i]; break;
-            case AsciiOut::kUnitLe: o[2 * i] = v[i], o[2 * i + 1] = 0; break;
-            case AsciiOut::kUnitBe: o[2 * i] = 0, o[2 * i + 1] = v[i]; break;
-            case AsciiOut::kNone: break;
-            }
-        }
+        storeWord(a.out, r.out + r.opos, v);
         r.tookRun(8, inUnit, outUnit);
         taken += 8;
     }
@@ -90,6 +94,23 @@ struct Tester {
     }
 };
 
+// Sixteen values written in the output's unit; false when there is none.
+[[gnu::always_inline]] inline bool storeBlock(AsciiOut out, unsigned char *o, __m128i x) {
+    switch (out) {
+    case AsciiOut::kByte: _mm_storeu_si128(reinterpret_cast<__m128i *>(o), x); return true;
+    case AsciiOut::kUnitLe:
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16), _mm_unpackhi_epi8(x, _mm_setzero_si128()));
+        return true;
+    case AsciiOut::kUnitBe:
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(_mm_setzero_si128(), x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16), _mm_unpackhi_epi8(_mm_setzero_si128(), x));
+        return true;
+    case AsciiOut::kNone: break;
+    }
+    return false;
+}
+
 inline __m128i swapBytes(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)); }
 
 // Takes whole blocks of 16 values, and the passing start of the first block
@@ -110,19 +131,7 @@ inline __m128i swapBytes(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), 
             x = _mm_packus_epi16(u0, u1);
         }
         const int mask = t.passMask(x);
-        unsigned char *o = r.out + r.opos;
-        switch (a.out) {
-        case AsciiOut::kByte: _mm_storeu_si128(reinterpret_cast<__m128i *>(o), x); break;
-        case AsciiOut::kUnitLe:
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16), _mm_unpackhi_epi8(x, _mm_setzero_si128()));
-            break;
-        case AsciiOut::kUnitBe:
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(_mm_setzero_si128(), x));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16), _mm_unpackhi_epi8(_mm_setzero_si128(), x));
-            break;
-        case AsciiOut::kNone: return taken;
-        }
+        if (!storeBlock(a.out, r.out + r.opos, x)) return taken;
         if (mask == 0xFFFF) {
             r.tookRun(16, inUnit, outUnit);
             taken += 16;
@@ -136,9 +145,49 @@ inline __m128i swapBytes(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), 
 }
 #endif
 
+#if defined(__SSE2__)
+// Byte input from in + pos, blocks of 16 while a block's input fits before end
+// and its output before oend, and the passing start of the first block that
+// does not pass whole; copies them and returns how many.
+[[gnu::always_inline]] inline std::size_t sse2Copy(const Tester &t, AsciiOut out, const unsigned char *in,
+                                                  std::size_t pos, std::size_t end, unsigned char *o,
+                                                  std::size_t opos, std::size_t oend) {
+    const std::size_t outUnit = out == AsciiOut::kByte ? 1 : 2;
+    const std::size_t start = pos;
+    while (pos + 16 <= end && opos + 16 * outUnit <= oend) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + pos));
+        const int mask = t.passMask(x);
+        if (!storeBlock(out, o + opos, x)) return 0;
+        if (mask != 0xFFFF) return pos - start + std::size_t(__builtin_ctz(unsigned(~mask)));
+        pos += 16;
+        opos += 16 * outUnit;
+    }
+    return pos - start;
+}
+#endif
+
+// The same for whole words of eight without SIMD.
+[[gnu::always_inline]] inline std::size_t scalarCopy(const AsciiPass &a, const unsigned char *in, std::size_t pos,
+                                                    std::size_t end, unsigned char *o, std::size_t opos,
+                                                    std::size_t oend) {
+    const std::size_t outUnit = a.out == AsciiOut::kByte ? 1 : 2;
+    const std::size_t start = pos;
+    while (pos + 8 <= end && opos + 8 * outUnit <= oend) {
+        std::uint64_t w;
+        std::memcpy(&w, in + pos, 8);
+        if (!wordPasses(w, a)) break;
+        storeWord(a.out, o + opos, in + pos);
+        pos += 8;
+        opos += 8 * outUnit;
+    }
+    return pos - start;
+}
+
 // The ASCII runs of one kernel call, whole steps only.
 class Runner {
 public:
+    // No runs.
+    Runner() : Runner(AsciiPass{AsciiOut::kNone, false, {0x80, 0x80, 0x80, 0x80}}, In::kByte, false) {}
     Runner(const AsciiPass &a, In in, bool simd)
         : a_(a), in_(in), on_(a.out != AsciiOut::kNone), simd_(simd)
 #if defined(__SSE2__)
@@ -154,6 +203,16 @@ public:
 #endif
         return scalarRun(a_, in_, c);
     }
+    // Byte input: the values from pos that pass, copied to the output at opos,
+    // the cursor left alone; how many.
+    [[gnu::always_inline]] std::size_t copy(const unsigned char *in, std::size_t pos, std::size_t end,
+                                            unsigned char *out, std::size_t opos, std::size_t oend) const {
+#if defined(__SSE2__)
+        if (simd_) return sse2Copy(tester_, a_.out, in, pos, end, out, opos, oend);
+#endif
+        return scalarCopy(a_, in, pos, end, out, opos, oend);
+    }
+    std::size_t outUnit() const { return a_.out == AsciiOut::kByte ? 1 : 2; }
 
 private:
     AsciiPass a_;

@@ -70,7 +70,9 @@ void bulkRun(CconvContext *ctx, bool finalPiece) {
     if (unicodeSource(form) && ctx->srcCheckMark) return;
     const Plan *plan = planFor(ctx, form, designating, finalPiece);
     if (!plan) return;
-    resolveSwitches(*plan, ctx, finalPiece);
+    // An ISO-2022-JP source finds the plans of its escape sequences as a text
+    // first has them (most texts have two designations of the four).
+    if (form != SourceForm::kIso2022) resolveSwitches(*plan, ctx, finalPiece);
 
     RunState r{ctx->input,
                std::size_t(ctx->inputPos),
@@ -89,7 +91,10 @@ void bulkRun(CconvContext *ctx, bool finalPiece) {
     case SourceForm::kNone: return;
     }
     // The next run finds the page it stopped at filled.
-    if (r.missing) buildPage(*r.missing, ctx, r.missingCp);
+    if (r.missingSwitch)
+        resolveSwitch(*r.missing, *r.missingSwitch, ctx, finalPiece);
+    else if (r.missing)
+        buildPage(*r.missing, ctx, r.missingCp);
     // The last character goes back to the engine, which sets every field of
     // the current character itself; the one before it leaves its raw value,
     // which the engine keeps as the previous character's.

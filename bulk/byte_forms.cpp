@@ -5,7 +5,8 @@
 #include "bulk/ascii.h"
 #include "bulk/run.h"
 
-#include <bit>
+#include <atomic>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -13,14 +14,15 @@ namespace {
 // Two-byte characters one after another from a lead at the cursor, as
 // Cursor::take would take them, but with what only the last two of them
 // leave in the record set once at the end. Returns how many were taken.
-[[gnu::always_inline]] inline std::size_t pairRun(Cursor &c, const std::uint32_t *single, const std::uint32_t *pairs) {
+[[gnu::always_inline]] inline std::size_t pairRun(Cursor &c, const std::uint32_t *single,
+                                                  const std::uint32_t *pairs) {
     const std::size_t start = c.pos;
     std::size_t pos = c.pos, opos = c.opos, lastOut = 0;
     std::uint32_t units = 0, last = 0;
     while (pos < c.end && opos <= c.oend) {
         const unsigned b = c.in[pos];
         if (!(single[b] & kPackedLead)) break;
-        const std::uint32_t e = pairs[(b << 8) | c.in[pos + 1]];
+        const std::uint32_t e = pairAt(pairs, (b << 8) | c.in[pos + 1]);
         if (e == 0) break;
         storePacked(c.out + opos, e);
         lastOut = opos;
@@ -34,18 +36,121 @@ namespace {
     return taken;
 }
 
-// Whether the escape sequence of s begins the input word at p: one compare of
-// the word instead of a call to compare bytes, as sequences fit in a word.
-[[gnu::always_inline]] inline bool escapeAt(std::uint64_t word, const unsigned char *p, const Switch &s) {
-    if constexpr (std::endian::native == std::endian::little) {
-        static_assert(sizeof s.escape == 8);
-        std::uint64_t escape;
-        std::memcpy(&escape, s.escape, 8);
-        const std::uint64_t mask = s.size >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * s.size)) - 1;
-        return ((word ^ escape) & mask) == 0;
-    } else {
-        return std::memcmp(p, s.escape, s.size) == 0;
+// One designation that an ISO-2022-JP run has met: its tables, its ASCII
+// runs, and where its escape sequences lead, so that a switch costs one
+// compare of three bytes and no setting up.
+struct Leg {
+    const Plan *plan = nullptr;
+    const std::uint32_t *single = nullptr;
+    const std::uint32_t *pairs = nullptr;
+    bulk_ascii::Runner ascii;
+    // The escape sequences of the plan's switches, their three bytes from the
+    // low one (no sequence matches a free slot), and the leg each leads to.
+    std::uint32_t escape[4] = {~0u, ~0u, ~0u, ~0u};
+    const Switch *to[4] = {};
+    std::uint8_t leg[4] = {kUnknown, kUnknown, kUnknown, kUnknown};
+    static constexpr std::uint8_t kUnknown = 0xFF;
+};
+
+constexpr std::uint32_t threeBytes(const unsigned char *p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+}
+
+// The legs of one call: there are four designations a kernel follows.
+class Legs {
+public:
+    explicit Legs(bool simd) : simd_(simd) {}
+    Leg *add(const Plan *p) {
+        for (unsigned i = 0; i < count_; ++i)
+            if (legs_[i].plan == p) return &legs_[i];
+        if (count_ == std::size(legs_)) return nullptr;
+        Leg &l = legs_[count_++];
+        l.plan = p;
+        l.single = p->single;
+        l.pairs = p->pairs;
+        l.ascii = bulk_ascii::Runner(p->ascii, bulk_ascii::In::kByte, simd_);
+        unsigned n = 0;
+        for (unsigned i = 0; i < p->switchCount; ++i) {
+            if (p->switches[i].size != 3) continue;
+            l.escape[n] = threeBytes(p->switches[i].escape);
+            l.to[n++] = &p->switches[i];
+        }
+        return &l;
     }
+    // The leg that escape sequence seq leads to from l, or null when the run
+    // must stop there; then, if the switch's plan is not found yet, the run
+    // asks for it.
+    [[gnu::always_inline]] Leg *after(Leg &l, std::uint32_t seq, RunState &r) {
+        unsigned i = 0;
+        while (i < 4 && l.escape[i] != seq) ++i;
+        if (i == 4) return nullptr;
+        if (l.leg[i] != Leg::kUnknown) return &legs_[l.leg[i]];
+        const Plan *next = l.to[i]->plan.load(std::memory_order_acquire);
+        if (!next) {
+            r.missing = l.plan;
+            r.missingSwitch = l.to[i];
+            return nullptr;
+        }
+        Leg *n = add(next);
+        if (n) l.leg[i] = static_cast<std::uint8_t>(n - legs_);
+        return n;
+    }
+
+private:
+    Leg legs_[4];
+    unsigned count_ = 0;
+    bool simd_;
+};
+
+// The two-byte characters of a designation from the cursor, and, in the
+// other branch, its one-byte characters: each a tight loop that keeps only
+// positions and units, the record of its last characters set once at the end.
+// A pairs entry is 0 for a first byte that begins no two-byte character, so
+// the pairs loop need not look at the one-byte table.
+[[gnu::always_inline]] inline std::size_t isoPairs(Cursor &c, const std::uint32_t *pairs) {
+    std::size_t pos = c.pos, opos = c.opos;
+    std::uint32_t units = 0;
+    while (pos < c.end && opos <= c.oend) {
+        const std::uint32_t e = pairAt(pairs, (std::uint32_t(c.in[pos]) << 8) | c.in[pos + 1]);
+        if (e == 0) break;
+        storePacked(c.out + opos, e);
+        pos += 2;
+        advanceOut(opos, e);
+        units += packedUnits(e);
+    }
+    const std::size_t taken = (pos - c.pos) / 2;
+    if (taken) {
+        const std::uint32_t last = pairAt(pairs, (std::uint32_t(c.in[pos - 2]) << 8) | c.in[pos - 1]);
+        c.tookSteps(taken, 2, pos, opos, opos - packedLength(last), units, last);
+    }
+    return taken;
+}
+
+[[gnu::always_inline]] inline std::size_t isoSingles(Cursor &c, const Leg &l) {
+    std::size_t pos = c.pos, opos = c.opos;
+    std::uint32_t units = 0;
+    const std::size_t asciiOut = l.ascii.outUnit();
+    for (;;) {
+        if (l.ascii.on()) {
+            const std::size_t n = l.ascii.copy(c.in, pos, c.end, c.out, opos, c.oend);
+            pos += n;
+            opos += n * asciiOut;
+            units += std::uint32_t(n);
+        }
+        if (pos >= c.end || opos > c.oend) break;
+        const std::uint32_t e = l.single[c.in[pos]];
+        if (e == 0 || (e & kPackedLead)) break;
+        storePacked(c.out + opos, e);
+        pos += 1;
+        opos += packedLength(e);
+        units += packedUnits(e);
+    }
+    const std::size_t taken = pos - c.pos;
+    if (taken) {
+        const std::uint32_t last = l.single[c.in[pos - 1]];
+        c.tookSteps(taken, 1, pos, opos, opos - packedLength(last), units, last);
+    }
+    return taken;
 }
 
 }  // namespace
@@ -60,8 +165,9 @@ void byteFormRun(const Plan &plan, RunState &r, bool simd) {
         const std::uint32_t e = single[b];
         // Separate branches, so that the next position does not wait for the tables.
         if (e & kPackedLead) {
-            if (!pairRun(c, single, pairs)) break;
-            continue;
+            if (pairRun(c, single, pairs)) continue;
+            pageReady(r, plan, b << 8);  // a row not filled yet is filled for the next run
+            break;
         }
         if (b < 0x80 && ascii.on() && ascii.run(c)) continue;
         if (e == 0) break;
@@ -70,10 +176,11 @@ void byteFormRun(const Plan &plan, RunState &r, bool simd) {
     c.save(r);
 }
 
-void iso2022Run(const Plan &plan, RunState &r, bool simd) {
-    const std::uint32_t *single = plan.single;
-    const std::uint32_t *pairs = plan.pairs;
-    bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
+// Not inlined into bulkRun: there its size moved the loops of the other
+// kernels (UTF-8 to Shift_JIS ran some 4 % slower), and alone it runs faster.
+[[gnu::noinline]] void iso2022Run(const Plan &plan, RunState &r, bool simd) {
+    Legs legs(simd);
+    Leg *leg = legs.add(&plan);
     Cursor c(r);
     // Where the engine's call for the next character would begin, escape
     // sequences included, and the plan in force there.
@@ -83,58 +190,32 @@ void iso2022Run(const Plan &plan, RunState &r, bool simd) {
     while (c.more()) {
         const unsigned b = c.in[c.pos];
         if (b == 0x1B) {
-            const Plan *next = nullptr;
-            unsigned size = 0;
-            std::uint64_t word;  // the input slack holds a word past any character start
-            std::memcpy(&word, c.in + c.pos, 8);
-            for (unsigned i = 0; i < c.plan->switchCount && !next; ++i) {
-                const Switch &s = c.plan->switches[i];
-                if (escapeAt(word, c.in + c.pos, s)) {
-                    next = s.plan.load(std::memory_order_acquire);
-                    size = s.size;
-                }
-            }
+            // The input slack holds the sequence's three bytes past any character start.
+            Leg *next = legs.after(*leg, threeBytes(c.in + c.pos), r);
             if (!next) break;
-            c.pos += size;
-            c.plan = next;
-            single = next->single;
-            pairs = next->pairs;
-            ascii = bulk_ascii::Runner(next->ascii, bulk_ascii::In::kByte, simd);
+            leg = next;
+            c.plan = next->plan;
+            c.pos += 3;
             continue;
         }
-        std::uint32_t e = single[b];
-        std::size_t n = 1;
-        std::uint32_t raw = b;
-        if (e & kPackedLead) {
-            const unsigned b2 = c.in[c.pos + 1];
-            e = pairs[(b << 8) | b2];
-            n = 2;
-            raw = (b << 8) | b2;
-        } else if (b < 0x80 && ascii.on() && callStart == c.pos) {
-            if (const std::size_t taken = ascii.run(c)) {
-                prevRaw = taken >= 2 ? c.in[c.pos - 2] : lastRaw;
-                lastRaw = c.in[c.pos - 1];
-                callStart = c.pos;
-                callPlan = c.plan;
-                continue;
-            }
+        // A run of characters of one width: the raw values of its last two
+        // are read back, and its first character's call began at callStart.
+        const bool pairs = (leg->single[b] & kPackedLead) != 0;
+        const std::size_t taken = pairs ? isoPairs(c, leg->pairs) : isoSingles(c, *leg);
+        if (!taken) {
+            if (pairs) pageReady(r, *leg->plan, b << 8);  // a row not filled yet is filled for the next run
+            break;
         }
-        if (e == 0) break;
-        c.take(n, e);
-        // The engine reads the escape sequences before a character in the same call.
-        c.lastIn = callStart;
-        c.lastPlan = callPlan;
-        prevRaw = lastRaw;
-        lastRaw = raw;
-        if (n == 2) {
-            // Pairs of the same designation: no escape sequence comes between
-            // them, so the call of each begins at the character itself and
-            // only the raw values of the last two need finding afterwards.
-            if (const std::size_t taken = pairRun(c, single, pairs)) {
-                const auto pairAt = [&](std::size_t at) { return (std::uint32_t(c.in[at]) << 8) | c.in[at + 1]; };
-                prevRaw = taken >= 2 ? pairAt(c.pos - 4) : lastRaw;
-                lastRaw = pairAt(c.pos - 2);
-            }
+        const auto rawAt = [&](std::size_t at) {
+            return pairs ? (std::uint32_t(c.in[at]) << 8) | c.in[at + 1] : std::uint32_t(c.in[at]);
+        };
+        const std::size_t width = pairs ? 2 : 1;
+        prevRaw = taken >= 2 ? rawAt(c.pos - 2 * width) : lastRaw;
+        lastRaw = rawAt(c.pos - width);
+        if (taken == 1) {
+            // The engine reads the escape sequences before a character in the same call.
+            c.lastIn = callStart;
+            c.lastPlan = callPlan;
         }
         callStart = c.pos;
         callPlan = c.plan;

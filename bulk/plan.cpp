@@ -11,6 +11,7 @@
 #include <iterator>
 #include <utility>
 #include <new>
+#include <optional>
 
 #include "core/ids.h"
 
@@ -236,6 +237,16 @@ bool isLead(SourceForm form, unsigned b) {
     return b == 0x8E || b >= 0xA0;
 }
 
+// Whether b may be the second byte of a two-byte character of the form.
+bool maySecond(SourceForm form, unsigned b) {
+    switch (form) {
+    case SourceForm::kShiftJis: return b >= 0x40 && b <= 0xFC && b != 0x7F;
+    case SourceForm::kEuc: return b >= 0xA1 && b <= 0xFE;
+    case SourceForm::kIso2022: return b >= 0x21 && b <= 0x7E;
+    default: return true;
+    }
+}
+
 // The raw value of a byte form's character: one byte, or two as the form reads them.
 std::uint32_t byteFormRaw(SourceForm form, bool lead, const unsigned char *p) {
     const std::uint32_t b = p[0];
@@ -306,14 +317,33 @@ void freePlan(Plan *plan) {
     delete plan;
 }
 
+// The simulators of the designations a page's characters need, made once per page.
+class SwitchedSimulators {
+public:
+    SwitchedSimulators(const Plan *plan, const CconvContext *ctx) : plan_(plan), ctx_(ctx) {}
+    const Simulator &of(std::int32_t designation, std::int32_t state) {
+        for (auto &sim : kept_)
+            if (sim && sim->base.outputDesignation == designation && sim->base.outputState == state) return *sim;
+        PlanKey key = plan_->key;
+        key.outputDesignation = designation;
+        key.outputState = state;
+        std::optional<Simulator> &slot = kept_[next_++ % std::size(kept_)];
+        slot.emplace(ctx_, plan_->form, key);
+        return *slot;
+    }
+
+private:
+    const Plan *plan_;
+    const CconvContext *ctx_;
+    std::optional<Simulator> kept_[4];
+    unsigned next_ = 0;
+};
+
 // The character that needed another designation, found plain in it: the
 // switch that leads there, added to the plan's few, or 0.
-unsigned switchFor(Plan *plan, const CconvContext *ctx, SourceForm form, const Switched &s,
-                   const unsigned char *bytes, unsigned n, std::uint32_t raw) {
-    PlanKey key = plan->key;
-    key.outputDesignation = s.designation;
-    key.outputState = s.state;
-    const std::uint32_t e = Simulator(ctx, form, key).run(bytes, n, raw);
+unsigned switchFor(Plan *plan, SwitchedSimulators &sims, const Switched &s, const unsigned char *bytes, unsigned n,
+                   std::uint32_t raw) {
+    const std::uint32_t e = sims.of(s.designation, s.state).run(bytes, n, raw);
     const unsigned length = packedLength(e);
     if (e == 0 || length >= s.size || packedUnits(e) != s.units) return 0;
     unsigned char tail[4];
@@ -354,6 +384,7 @@ void findEscapes(Plan *plan, const Simulator &sim) {
 // characters from U+0800 up pass to; published last.
 void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigned page) {
     const SourceForm form = plan->form;
+    SwitchedSimulators sims(plan, ctx);
     bool le = true, be = true, utf8 = true;
     for (std::uint32_t cp = page << 8; cp < (page + 1) << 8; ++cp) {
         if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are the engine's
@@ -369,7 +400,7 @@ void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigne
         Switched switched;
         std::uint32_t e = sim.run(bytes, n, cp, plan->switchTo ? &switched : nullptr);
         if (e && joinsAMark(cp)) e |= kPackedPairBase;
-        if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, ctx, form, switched, bytes, n, cp));
+        if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, sims, switched, bytes, n, cp));
         plan->wide[cp].store(e, std::memory_order_relaxed);
         const std::uint32_t bare = e & ~kPackedPairBase;
         unsigned char b[3] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0};
@@ -388,6 +419,23 @@ void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigne
     for (std::uint8_t bit : {kPageUtf16Le, kPageUtf16Be, kPageUtf8})
         if (state & bit) plan->passPages[passIndex(bit)][page >> 6].fetch_or(std::uint64_t(1) << (page & 63), std::memory_order_release);
     plan->pageState[page].store(state, std::memory_order_release);
+}
+
+// The two-byte characters of one first byte. Only second bytes that the
+// form gives characters are run; the rest stay with the engine (a table entry
+// of 0), which saves building for codes no text has. ISO-2022-JP text has its
+// two-byte codes in 21-7E.
+void fillRow(Plan *plan, const Simulator &sim, unsigned b1) {
+    const SourceForm form = plan->form;
+    if (form != SourceForm::kIso2022 || (b1 >= 0x21 && b1 <= 0x7E)) {
+        unsigned char bytes[2] = {static_cast<unsigned char>(b1), 0};
+        for (unsigned b2 = 0; b2 < 256; ++b2) {
+            if (!maySecond(form, b2)) continue;
+            bytes[1] = static_cast<unsigned char>(b2);
+            setPair(plan->pairs, (b1 << 8) | b2, sim.run(bytes, 2, byteFormRaw(form, true, bytes)));
+        }
+    }
+    plan->pageState[b1].store(kPageBuilt, std::memory_order_release);
 }
 
 Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool statefulEncoder) {
@@ -418,15 +466,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
                 plan->single[b1] = sim.run(bytes, 1, b1);
                 continue;
             }
-            plan->single[b1] = kPackedLead;
-            // ISO-2022-JP text has its two-byte codes in 21-7E; other bytes
-            // there stay with the engine (a table entry of 0).
-            if (form == SourceForm::kIso2022 && (b1 < 0x21 || b1 > 0x7E)) continue;
-            for (unsigned b2 = 0; b2 < 256; ++b2) {
-                if (form == SourceForm::kIso2022 && (b2 < 0x21 || b2 > 0x7E)) continue;
-                bytes[1] = static_cast<unsigned char>(b2);
-                plan->pairs[(b1 << 8) | b2] = sim.run(bytes, 2, byteFormRaw(form, true, bytes));
-            }
+            plan->single[b1] = kPackedLead;  // its row is filled when a text first has it
         }
     } else {
         fillPage(plan, ctx, sim, 0);  // ASCII runs are judged on it
@@ -484,20 +524,25 @@ void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp) {
     BuildLock lock;
     if (pageStateOf(plan, cp)) return;
     Plan &p = const_cast<Plan &>(plan);  // pages are filled once, under the lock
-    fillPage(&p, ctx, Simulator(ctx, p.form, p.key), page);
+    const Simulator sim(ctx, p.form, p.key);
+    if (p.pairs)
+        fillRow(&p, sim, page);
+    else
+        fillPage(&p, ctx, sim, page);
+}
+
+void resolveSwitch(const Plan &plan, const Switch &w, const CconvContext *ctx, bool finalPiece) {
+    if (w.plan.load(std::memory_order_acquire)) return;
+    CconvContext other = *ctx;
+    if (plan.form == SourceForm::kIso2022) {
+        other.inputDesignation = w.designation;
+    } else {
+        other.outputDesignation = w.designation;
+        other.outputState = w.state;
+    }
+    w.plan.store(planFor(&other, plan.form, plan.statefulEncoder, finalPiece), std::memory_order_release);
 }
 
 void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece) {
-    for (unsigned i = 0; i < plan.switchCount; ++i) {
-        const Switch &w = plan.switches[i];
-        if (w.plan.load(std::memory_order_acquire)) continue;
-        CconvContext other = *ctx;
-        if (plan.form == SourceForm::kIso2022) {
-            other.inputDesignation = w.designation;
-        } else {
-            other.outputDesignation = w.designation;
-            other.outputState = w.state;
-        }
-        w.plan.store(planFor(&other, plan.form, plan.statefulEncoder, finalPiece), std::memory_order_release);
-    }
+    for (unsigned i = 0; i < plan.switchCount; ++i) resolveSwitch(plan, plan.switches[i], ctx, finalPiece);
 }

@@ -77,7 +77,10 @@ struct Plan {
     SourceForm form;
     // Byte forms: one-byte characters, or kPackedLead before a two-byte form.
     std::uint32_t single[256];
-    // Byte forms: two-byte characters by (first << 8) | second, filled with the plan.
+    // Byte forms: two-byte characters by (first << 8) | second, filled a row
+    // of one first byte at a time on first use (pageState by first byte);
+    // read and written through pairAt and setPair. Zeroed by calloc, so that
+    // the pages of rows no text has are never touched.
     std::uint32_t *pairs;
     // Unicode forms: BMP characters by code point, filled a page of 256 at a
     // time on first use (pageState), so a text pays only for the characters
@@ -106,6 +109,14 @@ constexpr std::uint8_t kPageUtf8 = 8;
 inline std::uint32_t entryAt(const Plan &plan, std::uint32_t index) {
     return plan.wide[index].load(std::memory_order_relaxed);
 }
+// A row is filled once from 0 under a lock while kernels may read it: a
+// reader sees 0, which stops a run, or the final entry.
+inline std::uint32_t pairAt(const std::uint32_t *pairs, std::uint32_t index) {
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t &>(pairs[index])).load(std::memory_order_relaxed);
+}
+inline void setPair(std::uint32_t *pairs, std::uint32_t index, std::uint32_t e) {
+    std::atomic_ref<std::uint32_t>(pairs[index]).store(e, std::memory_order_relaxed);
+}
 // Which of passPages holds a pageState bit.
 inline unsigned passIndex(std::uint8_t bit) { return bit == kPageUtf16Le ? 0 : bit == kPageUtf16Be ? 1 : 2; }
 
@@ -120,7 +131,9 @@ std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p);
 // statefulEncoder: the encode rule keeps a designation, which the plan then holds for.
 const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder, bool finalPiece);
 void plansForget();
-// Fills the page of a Unicode form's table that holds cp, if it is not yet.
+// Fills the page of a Unicode form's table that holds cp, or the row of a
+// byte form's two-byte table that holds code cp, if it is not yet.
 void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp);
-// Finds the plans that the current plan's switches lead to.
+// Finds the plans that the current plan's switches lead to, or that one switch does.
 void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece);
+void resolveSwitch(const Plan &plan, const Switch &w, const CconvContext *ctx, bool finalPiece);

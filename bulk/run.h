@@ -41,6 +41,8 @@ struct RunState {
     // A run that stopped at a character whose page of the table is not filled yet.
     const Plan *missing = nullptr;
     std::uint32_t missingCp = 0;
+    // A run that stopped at an escape sequence whose plan is not found yet (of plan `missing`).
+    const Switch *missingSwitch = nullptr;
 };
 
 // Writes the character's bytes; up to four bytes are stored, the slack has room.

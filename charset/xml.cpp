@@ -87,7 +87,10 @@ std::uint32_t *decodeUnits(const unsigned char *b, std::size_t size, std::int32_
     if (!units) return nullptr;
     std::size_t n = 0;
     for (std::size_t i = 0; i < values; ++i) {
-        std::uint32_t v = combine(b + i * width, width, bigEndian);
+        // Rule files are UTF-16: its units are read without the general loop.
+        std::uint32_t v = width == 2 ? (bigEndian ? std::uint32_t(b[2 * i]) << 8 | b[2 * i + 1]
+                                                  : b[2 * i] | std::uint32_t(b[2 * i + 1]) << 8)
+                                     : combine(b + i * width, width, bigEndian);
         if (encoding == kEncodingUtf16 && v >= 0xD800 && v <= 0xDFFF) {
             if (i + 1 == values) break;  // a surrogate that ends the file is dropped
             std::uint32_t w = combine(b + (i + 1) * width, width, bigEndian);
@@ -123,6 +126,12 @@ std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *o
     bool declarationMayClose = true, commentMayClose = true;
     for (std::int32_t i = 0; i < n;) {
         std::uint32_t u = in[i];
+        // Most units are none of those below and pass as they are.
+        if (u > '\r' && u != '<' && u != '-') {
+            out[o++] = u;
+            ++i;
+            continue;
+        }
         bool hasNext = i + 1 < n;
         if (u == '<' && hasNext && in[i + 1] == '?') {
             std::int32_t j = declarationMayClose ? findPair(i + 1, '?', '>') : -1;
@@ -158,25 +167,35 @@ std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *o
     return o;
 }
 
+// Read unbuffered in large blocks, without asking the size first: the rule
+// scan reads dozens of small files, and each system call counts.
 bool readWholeFile(const char *path, unsigned char **bytes, std::size_t *size) {
     std::FILE *f = pathOpenForReading(path);
     if (!f) return false;
-    bool ok = false;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long n = std::ftell(f);
-        if (n > 0 && n <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-            *bytes = static_cast<unsigned char *>(std::malloc(std::size_t(n)));
-            if (*bytes && std::fread(*bytes, 1, std::size_t(n), f) == std::size_t(n)) {
-                *size = std::size_t(n);
-                ok = true;
-            } else {
-                std::free(*bytes);
-                *bytes = nullptr;
-            }
-        }
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    std::size_t room = 16 * 1024, used = 0;
+    unsigned char *buffer = static_cast<unsigned char *>(std::malloc(room));
+    bool ok = buffer != nullptr;
+    while (ok) {
+        const std::size_t got = std::fread(buffer + used, 1, room - used, f);
+        used += got;
+        if (used < room) break;  // the end, or an error (below)
+        // One byte more than the largest file taken shows that it is larger.
+        if (room > std::size_t(kMaxFileBytes)) break;
+        room = room * 2 > std::size_t(kMaxFileBytes) + 1 ? std::size_t(kMaxFileBytes) + 1 : room * 2;
+        auto *grown = static_cast<unsigned char *>(std::realloc(buffer, room));
+        ok = grown != nullptr;
+        if (grown) buffer = grown;
     }
+    ok = ok && !std::ferror(f) && used > 0 && used <= std::size_t(kMaxFileBytes);
     std::fclose(f);
-    return ok;
+    if (!ok) {
+        std::free(buffer);
+        return false;
+    }
+    *bytes = buffer;
+    *size = used;
+    return true;
 }
 
 bool spelledWide(const unsigned char *b, const char *word) {
@@ -244,11 +263,12 @@ int xmlOpenBytes(const unsigned char *bytes, std::size_t size, std::int32_t defa
     doc->unitCount = normalise(units, std::int32_t(count), doc->text, doc->lineEnds, &doc->lineEndCount);
     std::free(units);
     // Indexed on the normalised text, so the index is exact.
+    std::int32_t tags = 0;
     for (std::int32_t i = 0; i < doc->unitCount; ++i) {
         std::uint32_t u = doc->text[i];
-        if (u == '<' || (u == '/' && i + 1 < doc->unitCount && doc->text[i + 1] == '>'))
-            doc->tagIndex[doc->tagCount++] = i;
+        if (u == '<' || (u == '/' && i + 1 < doc->unitCount && doc->text[i + 1] == '>')) doc->tagIndex[tags++] = i;
     }
+    doc->tagCount = tags;
     doc->encoding = encoding;
     doc->bigEndian = bigEndian ? 1 : 0;
     return 1;
@@ -302,10 +322,17 @@ std::int32_t xmlFind(const XmlDocument *doc, const char *pattern) {
 int xmlFindElement(XmlDocument *doc, const char *name, std::int32_t *start, std::int32_t *end) {
     std::size_t len = name ? std::strlen(name) : 0;
     if (len == 0 || len > kMaxPattern) return 0;
+    // "<name>", "<name " and "</name>", put together by hand: the rule scan
+    // looks for elements thousands of times.
     char bare[kMaxPattern + 4], spaced[kMaxPattern + 4], closing[kMaxPattern + 4];
-    std::snprintf(bare, sizeof bare, "<%s>", name);
-    std::snprintf(spaced, sizeof spaced, "<%s ", name);
-    std::snprintf(closing, sizeof closing, "</%s>", name);
+    bare[0] = spaced[0] = closing[0] = '<';
+    closing[1] = '/';
+    std::memcpy(bare + 1, name, len);
+    std::memcpy(spaced + 1, name, len);
+    std::memcpy(closing + 2, name, len);
+    bare[len + 1] = closing[len + 2] = '>';
+    spaced[len + 1] = ' ';
+    bare[len + 2] = spaced[len + 2] = closing[len + 3] = '\0';
 
     std::int32_t a = findFrom(doc, doc->cursor, bare);
     std::int32_t b = findFrom(doc, doc->cursor, spaced);

@@ -53,8 +53,7 @@ int storePair(CodeTable *table, std::uint32_t first, std::uint32_t second) {
     // The first number is the code, the second the code point; each table
     // takes the column that is its key. A code listed twice keeps its first
     // pair; a code point that several codes decode to encodes to the last.
-    if (knownCode(table, first)) return 1;
-    return table->direction == kToUnicode ? codeTableStore(table, first, second)
+    return table->direction == kToUnicode ? codeTableStoreUnlessKnown(table, first, second)
                                           : codeTableStore(table, second, first);
 }
 

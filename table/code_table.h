@@ -108,6 +108,9 @@ inline std::uint32_t pageEntry(const CodeTablePage *page, std::uint32_t key) {
 
 // Stores one pair into a table; 1 stored, 0 out of memory.
 int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value);
+// The same, but a key that the first page covering it already maps to a
+// non-zero value keeps it (1, nothing stored): one walk of the pages for both.
+int codeTableStoreUnlessKnown(CodeTable *table, std::uint32_t key, std::uint32_t value);
 
 // The load itself, from the cache file when there is one, else from the
 // table file, both in `directory` (with its trailing separator; null when the

@@ -1,6 +1,7 @@
 // The direct lookup index of a loaded table. Every character of a conversion
 // looks up one or more tables, and walking a list of 4096-key pages for each
 // is what a long text spends its time on; the index answers in one step.
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -11,6 +12,27 @@ namespace {
 // Wider ranges keep walking the pages: 2^18 keys hold both Unicode planes
 // that the shipped Japanese tables reach (about 1 MB for such a table).
 constexpr std::uint32_t kIndexMaxKeys = 1u << 18;
+
+// The entries of count keys from key on, most significant byte first, as values.
+void copyEntries(const CodeTablePage *page, std::uint32_t key, std::uint32_t *out, std::size_t count) {
+    const unsigned width = page->entryWidth;
+    const unsigned char *p = page->entries + std::size_t(key - page->firstCode) * width;
+    switch (width) {
+    case 1:
+        for (std::size_t k = 0; k < count; ++k) out[k] = p[k];
+        return;
+    case 2:
+        for (std::size_t k = 0; k < count; ++k) out[k] = std::uint32_t(p[2 * k]) << 8 | p[2 * k + 1];
+        return;
+    case 4:
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = std::uint32_t(p[4 * k]) << 24 | std::uint32_t(p[4 * k + 1]) << 16 |
+                     std::uint32_t(p[4 * k + 2]) << 8 | p[4 * k + 3];
+        return;
+    default:
+        for (std::size_t k = 0; k < count; ++k) out[k] = pageEntry(page, key + std::uint32_t(k));
+    }
+}
 
 void indexFree(CodeTableIndex *index) {
     if (!index) return;
@@ -39,13 +61,19 @@ void codeTableBuildIndex(CodeTable *table) {
     // as it does for the walk.
     for (std::size_t i = table->pages->count; i-- > 0;) {
         const CodeTablePage *page = ptrListAt<const CodeTablePage>(table->pages, i);
-        for (std::uint32_t k = 0; k < kPageKeys; ++k) {
-            const std::uint32_t key = page->firstCode + k;
-            if (key < page->firstCode) break;  // the page reaches past 2^32
-            if (key < table->lowCode || key > table->highCode) continue;
-            const std::size_t at = key - table->lowCode;
-            index->values[at] = pageEntry(page, key);
-            index->covered[at / 64] |= std::uint64_t(1) << (at % 64);
+        // The page's keys within lowCode..highCode (a page may reach past 2^32).
+        const std::uint64_t first = std::max<std::uint64_t>(page->firstCode, table->lowCode);
+        const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(page->firstCode) + kPageKeys,
+                                                          std::uint64_t(table->highCode) + 1);
+        if (first >= end) continue;
+        const std::size_t from = std::size_t(first - table->lowCode), to = std::size_t(end - table->lowCode);
+        copyEntries(page, std::uint32_t(first), index->values + from, to - from);
+        for (std::size_t at = from; at < to;) {
+            // A word of covered bits at a time where the range spans it.
+            const std::size_t bit = at % 64, n = std::min<std::size_t>(64 - bit, to - at);
+            const std::uint64_t ones = n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1);
+            index->covered[at / 64] |= ones << bit;
+            at += n;
         }
     }
     table->index = index;

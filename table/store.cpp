@@ -66,14 +66,17 @@ int codeTablePageEntry(const CodeTable *table, std::uint32_t key, std::uint32_t 
     return 0;
 }
 
-int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value) {
+namespace {
+
+int store(CodeTable *table, std::uint32_t key, std::uint32_t value, bool keepKnown) {
     if (!table || !table->pages) return 0;
-    codeTableDropIndex(table);  // it would no longer tell what the pages hold
     CodeTablePage *page = nullptr;
     for (std::size_t i = 0; i < table->pages->count && !page; ++i) {
         CodeTablePage *p = ptrListAt<CodeTablePage>(table->pages, i);
         if (pageCovers(p, key)) page = p;
     }
+    if (keepKnown && page && pageEntry(page, key) != 0) return 1;
+    codeTableDropIndex(table);  // it would no longer tell what the pages hold
     bool fresh = false;
     if (!page) {
         // Pages start at the first key no page covers: dense blocks need few pages.
@@ -96,4 +99,12 @@ int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value) {
         table->highCode = key;
     }
     return 1;
+}
+
+}  // namespace
+
+int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value) { return store(table, key, value, false); }
+
+int codeTableStoreUnlessKnown(CodeTable *table, std::uint32_t key, std::uint32_t value) {
+    return store(table, key, value, true);
 }

@@ -25,10 +25,13 @@ struct Job {
     const char *from, *to;
 };
 
-// Pairs whose tables differ, so that their first loads overlap.
+// Pairs whose tables differ, so that their first loads overlap; and one pair
+// twice, so that two threads fill and read the same flat tables, whose rows
+// and escape sequences are found as texts first need them.
 constexpr Job kConverters[] = {
     {"shift_jis", "utf-8"},   {"euc-jp", "utf-16"},        {"utf-8", "iso-2022-jp"},
-    {"windows31j", "euc-jis-2004"}, {"utf-16", "shift_jis-2004"},
+    {"windows31j", "euc-jis-2004"}, {"utf-16", "shift_jis-2004"}, {"iso-2022-jp", "utf-8"},
+    {"iso-2022-jp", "utf-8"},
 };
 // Bound for the first time while the converters run.
 constexpr const char *kLateCharsets[] = {"chinesegbk", "chinesebig5", "koreanksc", "oasys_win", "oasys_online"};
@@ -39,7 +42,7 @@ std::string sample(const char *charset) {
     const fs::path samples = fs::path(ZAV_SOURCE_DIR) / "data" / "samples";
     const std::map<std::string, std::string> files = {
         {"shift_jis", "ja-shift_jis.txt"}, {"euc-jp", "ja-euc-jp.txt"}, {"utf-8", "ja-utf-8.txt"},
-        {"utf-16", "ja-utf-16.txt"},       {"windows31j", "ja-shift_jis.txt"}};
+        {"utf-16", "ja-utf-16.txt"},       {"windows31j", "ja-shift_jis.txt"}, {"iso-2022-jp", "ja-iso-2022-jp.txt"}};
     return fixture::readBytes((samples / files.at(charset)).string());
 }
 
