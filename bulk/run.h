@@ -137,6 +137,21 @@ struct Cursor {
         pos = toPos;
         opos = toOpos;
     }
+    // count characters of one unit each (count > 0) that a kernel's own loop
+    // took, ending at input toPos and output toOpos; the last starts at
+    // lastAt, the one before it (if count >= 2) at beforeLast.
+    [[gnu::always_inline]] void tookUnits(std::size_t count, std::size_t toPos, std::size_t toOpos, std::size_t lastAt,
+                                          std::size_t beforeLast) {
+        prevIn = count >= 2 ? beforeLast : lastIn;
+        lastIn = lastAt;
+        lastOut = toOpos - 2;
+        lastUnits = 1;
+        lastPlan = plan;
+        pos = toPos;
+        opos = toOpos;
+        chars += std::uint32_t(count);
+        units += std::uint32_t(count);
+    }
     // A block of count characters of inUnit bytes each, written outUnit bytes each, one unit each.
     [[gnu::always_inline]] void tookRun(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
         prevIn = count >= 2 ? pos + (count - 2) * inUnit : lastIn;

@@ -12,6 +12,8 @@
 // Whether this processor runs the blocks (checked once, at attach).
 void utfBlocksDetect();
 bool utfBlocksAvailable();
+// Whether it runs the AVX2 blocks as well.
+bool utfBlocksWide();
 
 // The pages of a plan whose characters pass unchanged (one of kPageUtf16Le,
 // kPageUtf16Be, kPageUtf8), as 32 bytes of bits (byte k: pages 8k to 8k + 7),
@@ -30,6 +32,9 @@ std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
 // From UTF-8, blocks of one- and three-byte sequences that start in the
 // first twelve bytes of sixteen, when asciiPasses holds as above.
 std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
+// The same with AVX2, 64 bytes per step (bulk/utf8_blocks_avx2.cpp); the
+// last 72 bytes of input and 128 of output room are left to the others.
+std::size_t utf8MixedTo16Wide(Cursor &c, const PassPages &pass, bool bigEndian);
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
 // The code points of five three-byte sequences at p (16 bytes readable) into
 // cps[0..4] (room for 8), when they are five from U+0800 up without

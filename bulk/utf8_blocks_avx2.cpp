@@ -1,0 +1,212 @@
+// Blocks from UTF-8 to UTF-16 with AVX2, 64 input bytes per step. Built with
+// -mavx2 (see CMakeLists.txt); called only where the processor has it.
+//
+// Each step classifies its 64 bytes once into bit masks (continuations,
+// three-byte leads, ASCII that passes, anything else), so that which
+// characters are taken is known before any is decoded. The characters that
+// start in each eight bytes are then decoded apart from the others, through
+// a table indexed by where they start: no window waits for the one before
+// it but for the output position, which is a sum of counts.
+#include "bulk/utf_blocks.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+#include <array>
+
+namespace {
+
+// Per start mask of eight bytes: the shuffles that gather each character's
+// first byte, and its third and second bytes, into 16-bit lanes. Unused
+// lanes pick nothing (0x80) and so decode as U+0000, which always passes.
+struct WindowTable {
+    alignas(16) unsigned char first[256][16];
+    alignas(16) unsigned char rest[256][16];
+};
+
+constexpr WindowTable makeWindowTable() {
+    WindowTable t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        for (unsigned j = 0; j < 16; ++j) t.first[m][j] = t.rest[m][j] = 0x80;
+        unsigned lane = 0;
+        for (unsigned s = 0; s < 8; ++s) {
+            if (!(m & (1u << s))) continue;
+            t.first[m][2 * lane] = static_cast<unsigned char>(s);
+            t.rest[m][2 * lane] = static_cast<unsigned char>(s + 2);
+            t.rest[m][2 * lane + 1] = static_cast<unsigned char>(s + 1);
+            ++lane;
+        }
+    }
+    return t;
+}
+
+constexpr WindowTable kWindows = makeWindowTable();
+
+inline __m256i loadPair(const void *lo, const void *hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i *>(lo))),
+                                   _mm_loadu_si128(static_cast<const __m128i *>(hi)), 1);
+}
+
+// Byte classes by nibble: bit 7 continuation, bit 6 three-byte lead, bits
+// 0-2 ASCII that passes (tab, LF, CR; 20-6F; 70-7E). A byte with no bit is
+// none of these.
+inline void classify(__m256i x, std::uint32_t &cont, std::uint32_t &lead, std::uint32_t &other) {
+    const __m256i byHigh = _mm256_setr_epi8(1, 0, 2, 2, 2, 2, 2, 4, char(0x80), char(0x80), char(0x80), char(0x80), 0,
+                                            0, 0x40, 0, 1, 0, 2, 2, 2, 2, 2, 4, char(0x80), char(0x80), char(0x80),
+                                            char(0x80), 0, 0, 0x40, 0);
+    // By low nibble: every class, but 70-7E stop short of 7F and only 09, 0A
+    // and 0D of the controls pass.
+    constexpr char n = char(0xC6), k = char(0xC7), f = char(0xC2);
+    const __m256i byLow = _mm256_setr_epi8(n, n, n, n, n, n, n, n, n, k, k, n, n, k, n, f, n, n, n, n, n, n, n, n, n, k,
+                                           k, n, n, k, n, f);
+    const __m256i low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F));
+    const __m256i t = _mm256_and_si256(_mm256_shuffle_epi8(byHigh, high), _mm256_shuffle_epi8(byLow, low));
+    cont = std::uint32_t(_mm256_movemask_epi8(t));
+    lead = std::uint32_t(_mm256_movemask_epi8(_mm256_slli_epi16(t, 1)));
+    other = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(t, _mm256_setzero_si256())));
+}
+
+// The units of two windows (one per 128-bit lane), and per byte of them
+// (movemask order) a bit where a unit is not plain: a three-byte unit below
+// U+0800, a surrogate, in a page that does not pass, or the mark U+309A.
+struct Decoded {
+    __m256i units;
+    std::uint32_t fail;
+};
+
+inline Decoded decodePair(__m256i x, __m256i first, __m256i rest, __m256i pagesLow, __m256i pagesHigh) {
+    const __m256i b0 = _mm256_shuffle_epi8(x, first);
+    // Third byte + 64 * second; the lead's top bits fall out of 16 bits.
+    const __m256i tail = _mm256_maddubs_epi16(_mm256_shuffle_epi8(x, rest), _mm256_set1_epi16(0x4001));
+    const __m256i wide = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(b0, 12), tail), _mm256_set1_epi16(0x2080));
+    const __m256i ascii = _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0);
+    const __m256i u = _mm256_blendv_epi8(wide, b0, ascii);
+    // The page's bit: byte page / 8 of the bits (two halves of sixteen), bit page % 8.
+    const __m256i index = _mm256_srli_epi16(u, 11);
+    const __m256i byte = _mm256_or_si256(_mm256_shuffle_epi8(pagesLow, _mm256_adds_epu8(index, _mm256_set1_epi8(0x70))),
+                                         _mm256_shuffle_epi8(pagesHigh, _mm256_sub_epi8(index, _mm256_set1_epi8(16))));
+    const __m256i bit = _mm256_shuffle_epi8(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
+                                                             4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
+                                            _mm256_and_si256(_mm256_srli_epi16(u, 8), _mm256_set1_epi16(7)));
+    const __m256i shut = _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), _mm256_setzero_si256());
+    const __m256i mark = _mm256_cmpeq_epi16(u, _mm256_set1_epi16(0x309A));
+    const __m256i bad = _mm256_andnot_si256(ascii, _mm256_or_si256(shut, mark));
+    // The low byte of each lane holds the verdict.
+    return Decoded{u, std::uint32_t(_mm256_movemask_epi8(bad)) & 0x55555555u};
+}
+
+inline __m256i swapBytes(__m256i x) { return _mm256_or_si256(_mm256_slli_epi16(x, 8), _mm256_srli_epi16(x, 8)); }
+
+inline unsigned popcount(std::uint64_t v) { return unsigned(__builtin_popcountll(v)); }
+
+// Where the character before the one at q starts, when it is ASCII or a
+// three-byte sequence (all that the blocks take).
+inline std::size_t startBefore(const unsigned char *in, std::size_t q) { return in[q - 1] < 0x80 ? q - 1 : q - 3; }
+
+template <bool kBig>
+std::size_t run(Cursor &c, const PassPages &pass) {
+    // Pages 0-7 (overlong forms) and D8-DF (surrogates) never pass here.
+    unsigned char bits[32];
+    std::memcpy(bits, pass.bits, 32);
+    bits[0] = 0;
+    bits[0xD8 / 8] = 0;
+    const __m256i pagesLow = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bits)));
+    const __m256i pagesHigh = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bits + 16)));
+    const unsigned char *in = c.in;
+    unsigned char *out = c.out;
+    const std::size_t start = c.opos;
+    // A step reads 72 bytes (the last window's sixteen) and writes up to 128.
+    const std::size_t inLimit = c.end + kInputSlack;
+    std::size_t pos = c.pos, opos = c.opos;
+    while (pos + 72 <= inLimit && opos + 128 <= c.oend) {
+        const unsigned char *p = in + pos;
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+        std::uint32_t c0, l0, o0, c1, l1, o1;
+        classify(x0, c0, l0, o0);
+        classify(x1, c1, l1, o1);
+        const std::uint64_t cont = c0 | (std::uint64_t(c1) << 32);
+        const std::uint64_t lead = l0 | (std::uint64_t(l1) << 32);
+        const std::uint64_t other = o0 | (std::uint64_t(o1) << 32);
+        if ((cont | lead | other) == 0) {
+            // All 64 ASCII that passes: widened as they are.
+            __m256i u[4] = {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(x0)),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(x0, 1)),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(x1)),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(x1, 1))};
+            for (unsigned k = 0; k < 4; ++k) {
+                if (kBig) u[k] = swapBytes(u[k]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + opos + 32 * k), u[k]);
+            }
+            pos += 64;
+            opos += 128;
+            continue;
+        }
+        // Continuations exactly where the leads before them want them;
+        // every byte of some class. The characters taken end before the
+        // first byte that is not so, and within these 64 bytes.
+        const std::uint64_t bad = (cont ^ ((lead << 1) | (lead << 2))) | other;
+        const std::uint64_t starts = ~(cont | other);
+        std::uint64_t ends = (starts & ~lead) | (lead << 2);
+        if (bad) ends &= (bad & (0 - bad)) - 1;
+        if (!ends) break;
+        const unsigned last = 63u - unsigned(__builtin_clzll(ends));
+        const std::uint64_t taken = starts & ((std::uint64_t(2) << last) - 1);
+        // Two windows of eight bytes per lane pair; each written at the sum
+        // of the counts before it.
+        std::uint32_t fail[4];
+        std::size_t at[8];
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned m0 = unsigned(taken >> (16 * k)) & 0xFF, m1 = unsigned(taken >> (16 * k + 8)) & 0xFF;
+            at[2 * k] = opos + 2 * popcount(taken & ((std::uint64_t(1) << (16 * k)) - 1));
+            at[2 * k + 1] = at[2 * k] + 2 * popcount(m0);
+            const __m256i x = loadPair(p + 16 * k, p + 16 * k + 8);
+            Decoded d = decodePair(x, loadPair(kWindows.first[m0], kWindows.first[m1]),
+                                   loadPair(kWindows.rest[m0], kWindows.rest[m1]), pagesLow, pagesHigh);
+            fail[k] = d.fail;
+            if (kBig) d.units = swapBytes(d.units);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at[2 * k]), _mm256_castsi256_si128(d.units));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at[2 * k + 1]), _mm256_extracti128_si256(d.units, 1));
+        }
+        if ((fail[0] | fail[1] | fail[2] | fail[3]) != 0) {
+            // Stop before the first unit that is not plain.
+            unsigned k = 0;
+            while (!fail[k]) ++k;
+            const unsigned bitAt = unsigned(__builtin_ctz(fail[k]));
+            const unsigned window = 2 * k + (bitAt >= 16);
+            const unsigned lane = (bitAt & 15) / 2;
+            unsigned m = unsigned(taken >> (8 * window)) & 0xFF;
+            for (unsigned i = 0; i < lane; ++i) m &= m - 1;
+            pos += 8 * window + unsigned(__builtin_ctz(m));
+            opos = at[window] + 2 * lane;
+            break;
+        }
+        pos += last + 1;
+        opos += 2 * popcount(taken);
+        if (bad) break;
+    }
+    // A mark after the last character might join it: that one is the engine's.
+    if (opos > start && in[pos] == 0xE3 && in[pos + 1] == 0x82 && in[pos + 2] == 0x9A) {
+        pos = startBefore(in, pos);
+        opos -= 2;
+    }
+    const std::size_t n = (opos - start) / 2;
+    if (n) {
+        const std::size_t lastIn = startBefore(in, pos);
+        c.tookUnits(n, pos, opos, lastIn, n >= 2 ? startBefore(in, lastIn) : 0);
+    }
+    return n;
+}
+
+}  // namespace
+
+std::size_t utf8MixedTo16Wide(Cursor &c, const PassPages &pass, bool bigEndian) {
+    return bigEndian ? run<true>(c, pass) : run<false>(c, pass);
+}
+
+#else
+
+std::size_t utf8MixedTo16Wide(Cursor &, const PassPages &, bool) { return 0; }
+
+#endif
