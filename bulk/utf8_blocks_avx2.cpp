@@ -96,6 +96,39 @@ inline Decoded decodePair(__m256i x, __m256i first, __m256i rest, __m256i pagesL
     return Decoded{u, std::uint32_t(_mm256_movemask_epi8(bad)) & 0x55555555u};
 }
 
+// Twenty three-byte sequences in 60 bytes: the bits each byte must have
+// (first the mask, then the value), and the shuffles that gather five of
+// them from sixteen bytes, as in WindowTable.
+struct TripleTable {
+    alignas(32) unsigned char mask[64], want[64];
+    alignas(16) unsigned char first[16], rest[16];
+};
+
+constexpr TripleTable makeTripleTable() {
+    TripleTable t{};
+    for (unsigned i = 0; i < 64; ++i) {
+        const bool lead = i % 3 == 0;
+        t.mask[i] = i < 60 ? (lead ? 0xF0 : 0xC0) : 0;
+        t.want[i] = i < 60 ? (lead ? 0xE0 : 0x80) : 0;
+    }
+    for (unsigned j = 0; j < 16; ++j) t.first[j] = t.rest[j] = 0x80;
+    for (unsigned j = 0; j < 5; ++j) {
+        t.first[2 * j] = static_cast<unsigned char>(3 * j);
+        t.rest[2 * j] = static_cast<unsigned char>(3 * j + 2);
+        t.rest[2 * j + 1] = static_cast<unsigned char>(3 * j + 1);
+    }
+    return t;
+}
+
+constexpr TripleTable kTriples = makeTripleTable();
+
+inline bool twentyTriples(__m256i x0, __m256i x1) {
+    const auto at = [](const unsigned char *v) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(v)); };
+    const __m256i d0 = _mm256_xor_si256(_mm256_and_si256(x0, at(kTriples.mask)), at(kTriples.want));
+    const __m256i d1 = _mm256_xor_si256(_mm256_and_si256(x1, at(kTriples.mask + 32)), at(kTriples.want + 32));
+    return _mm256_testz_si256(_mm256_or_si256(d0, d1), _mm256_or_si256(d0, d1)) != 0;
+}
+
 inline __m256i swapBytes(__m256i x) { return _mm256_or_si256(_mm256_slli_epi16(x, 8), _mm256_srli_epi16(x, 8)); }
 
 inline unsigned popcount(std::uint64_t v) { return unsigned(__builtin_popcountll(v)); }
@@ -123,6 +156,24 @@ std::size_t run(Cursor &c, const PassPages &pass) {
         const unsigned char *p = in + pos;
         const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
         const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+        // Runs of three-byte sequences take a step of their own.
+        if ((p[0] & 0xF0) == 0xE0 && twentyTriples(x0, x1)) {
+            const __m256i first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kTriples.first)));
+            const __m256i rest = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kTriples.rest)));
+            Decoded d[2] = {decodePair(loadPair(p, p + 15), first, rest, pagesLow, pagesHigh),
+                            decodePair(loadPair(p + 30, p + 45), first, rest, pagesLow, pagesHigh)};
+            if ((d[0].fail | d[1].fail) == 0) {
+                for (unsigned k = 0; k < 2; ++k) {
+                    if (kBig) d[k].units = swapBytes(d[k].units);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + opos + 20 * k), _mm256_castsi256_si128(d[k].units));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + opos + 20 * k + 10),
+                                     _mm256_extracti128_si256(d[k].units, 1));
+                }
+                pos += 60;
+                opos += 40;
+                continue;
+            }
+        }
         std::uint32_t c0, l0, o0, c1, l1, o1;
         classify(x0, c0, l0, o0);
         classify(x1, c1, l1, o1);
