@@ -9,12 +9,12 @@ std::atomic<bool> gAvailable{false};
 std::atomic<bool> gWide{false};
 }
 
-void utfBlocksDetect() {
+void utfBlocksDetect(bool allowWide) {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_cpu_init();
     const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
     gAvailable.store(ssse3, std::memory_order_relaxed);
-    gWide.store(ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"), std::memory_order_relaxed);
+    gWide.store(allowWide && ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"), std::memory_order_relaxed);
 #endif
 }
 

@@ -10,7 +10,8 @@
 #include "bulk/run.h"
 
 // Whether this processor runs the blocks (checked once, at attach).
-void utfBlocksDetect();
+// allowWide: the AVX2 blocks may run where the processor has them.
+void utfBlocksDetect(bool allowWide);
 bool utfBlocksAvailable();
 // Whether it runs the AVX2 blocks as well.
 bool utfBlocksWide();

@@ -312,7 +312,7 @@ class BulkDifferential : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         off_ = shippedWith("0").release();
-        on_ = shippedWith(nullptr).release();
+        on_ = shippedWith(std::getenv("ZAV_DIFF_BULK")).release();  // "ssse3": the blocks below AVX2
         scalar_ = shippedWith("scalar").release();
     }
     static void TearDownTestSuite() {
