@@ -42,6 +42,10 @@ constexpr WindowTable makeWindowTable() {
 
 constexpr WindowTable kWindows = makeWindowTable();
 
+inline __m256i broadcast(const void *p) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i *>(p)));
+}
+
 inline __m256i loadPair(const void *lo, const void *hi) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i *>(lo))),
                                    _mm_loadu_si128(static_cast<const __m128i *>(hi)), 1);
@@ -129,6 +133,11 @@ inline bool twentyTriples(__m256i x0, __m256i x1) {
     return _mm256_testz_si256(_mm256_or_si256(d0, d1), _mm256_or_si256(d0, d1)) != 0;
 }
 
+inline void storePair(unsigned char *lo, unsigned char *hi, __m256i x) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lo), _mm256_castsi256_si128(x));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(hi), _mm256_extracti128_si256(x, 1));
+}
+
 inline __m256i swapBytes(__m256i x) { return _mm256_or_si256(_mm256_slli_epi16(x, 8), _mm256_srli_epi16(x, 8)); }
 
 inline unsigned popcount(std::uint64_t v) { return unsigned(__builtin_popcountll(v)); }
@@ -144,8 +153,7 @@ std::size_t run(Cursor &c, const PassPages &pass) {
     std::memcpy(bits, pass.bits, 32);
     bits[0] = 0;
     bits[0xD8 / 8] = 0;
-    const __m256i pagesLow = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bits)));
-    const __m256i pagesHigh = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bits + 16)));
+    const __m256i pagesLow = broadcast(bits), pagesHigh = broadcast(bits + 16);
     const unsigned char *in = c.in;
     unsigned char *out = c.out;
     const std::size_t start = c.opos;
@@ -158,16 +166,13 @@ std::size_t run(Cursor &c, const PassPages &pass) {
         const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
         // Runs of three-byte sequences take a step of their own.
         if ((p[0] & 0xF0) == 0xE0 && twentyTriples(x0, x1)) {
-            const __m256i first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kTriples.first)));
-            const __m256i rest = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kTriples.rest)));
+            const __m256i first = broadcast(kTriples.first), rest = broadcast(kTriples.rest);
             Decoded d[2] = {decodePair(loadPair(p, p + 15), first, rest, pagesLow, pagesHigh),
                             decodePair(loadPair(p + 30, p + 45), first, rest, pagesLow, pagesHigh)};
             if ((d[0].fail | d[1].fail) == 0) {
                 for (unsigned k = 0; k < 2; ++k) {
                     if (kBig) d[k].units = swapBytes(d[k].units);
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + opos + 20 * k), _mm256_castsi256_si128(d[k].units));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + opos + 20 * k + 10),
-                                     _mm256_extracti128_si256(d[k].units, 1));
+                    storePair(out + opos + 20 * k, out + opos + 20 * k + 10, d[k].units);
                 }
                 pos += 60;
                 opos += 40;
@@ -217,8 +222,7 @@ std::size_t run(Cursor &c, const PassPages &pass) {
                                    loadPair(kWindows.rest[m0], kWindows.rest[m1]), pagesLow, pagesHigh);
             fail[k] = d.fail;
             if (kBig) d.units = swapBytes(d.units);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at[2 * k]), _mm256_castsi256_si128(d.units));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at[2 * k + 1]), _mm256_extracti128_si256(d.units, 1));
+            storePair(out + at[2 * k], out + at[2 * k + 1], d.units);
         }
         if ((fail[0] | fail[1] | fail[2] | fail[3]) != 0) {
             // Stop before the first unit that is not plain.
