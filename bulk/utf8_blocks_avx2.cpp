@@ -71,33 +71,35 @@ inline void classify(__m256i x, std::uint32_t &cont, std::uint32_t &lead, std::u
     other = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(t, _mm256_setzero_si256())));
 }
 
-// The units of two windows (one per 128-bit lane), and per byte of them
-// (movemask order) a bit where a unit is not plain: a three-byte unit below
-// U+0800, a surrogate, in a page that does not pass, or the mark U+309A.
-struct Decoded {
-    __m256i units;
-    std::uint32_t fail;
-};
-
-inline Decoded decodePair(__m256i x, __m256i first, __m256i rest, __m256i pagesLow, __m256i pagesHigh) {
+// The units of two windows (one per 128-bit lane), and which are ASCII.
+inline __m256i decodePair(__m256i x, __m256i first, __m256i rest, __m256i &ascii) {
     const __m256i b0 = _mm256_shuffle_epi8(x, first);
     // Third byte + 64 * second; the lead's top bits fall out of 16 bits.
     const __m256i tail = _mm256_maddubs_epi16(_mm256_shuffle_epi8(x, rest), _mm256_set1_epi16(0x4001));
     const __m256i wide = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(b0, 12), tail), _mm256_set1_epi16(0x2080));
-    const __m256i ascii = _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0);
-    const __m256i u = _mm256_blendv_epi8(wide, b0, ascii);
+    ascii = _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0);
+    return _mm256_blendv_epi8(wide, b0, ascii);
+}
+
+// Of the units of two lane pairs a and b, one bit per unit in the order of
+// _mm256_packs_epi16(a, b) (a's low lane, b's low lane, a's high lane, b's
+// high lane), where one that is not ASCII is not plain: below U+0800, a
+// surrogate, in a page that does not pass, or the mark U+309A.
+inline std::uint32_t notPlain(__m256i a, __m256i b, __m256i asciiA, __m256i asciiB, __m256i pagesLow,
+                              __m256i pagesHigh) {
+    const __m256i page = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
     // The page's bit: byte page / 8 of the bits (two halves of sixteen), bit page % 8.
-    const __m256i index = _mm256_srli_epi16(u, 11);
+    const __m256i index = _mm256_and_si256(_mm256_srli_epi16(page, 3), _mm256_set1_epi8(0x1F));
     const __m256i byte = _mm256_or_si256(_mm256_shuffle_epi8(pagesLow, _mm256_adds_epu8(index, _mm256_set1_epi8(0x70))),
                                          _mm256_shuffle_epi8(pagesHigh, _mm256_sub_epi8(index, _mm256_set1_epi8(16))));
-    const __m256i bit = _mm256_shuffle_epi8(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
-                                                             4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
-                                            _mm256_and_si256(_mm256_srli_epi16(u, 8), _mm256_set1_epi16(7)));
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
+                                          -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(page, _mm256_set1_epi8(7)));
     const __m256i shut = _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), _mm256_setzero_si256());
-    const __m256i mark = _mm256_cmpeq_epi16(u, _mm256_set1_epi16(0x309A));
-    const __m256i bad = _mm256_andnot_si256(ascii, _mm256_or_si256(shut, mark));
-    // The low byte of each lane holds the verdict.
-    return Decoded{u, std::uint32_t(_mm256_movemask_epi8(bad)) & 0x55555555u};
+    const __m256i mark = _mm256_packs_epi16(_mm256_cmpeq_epi16(a, _mm256_set1_epi16(0x309A)),
+                                            _mm256_cmpeq_epi16(b, _mm256_set1_epi16(0x309A)));
+    const __m256i ascii = _mm256_packs_epi16(asciiA, asciiB);
+    return std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(ascii, _mm256_or_si256(shut, mark))));
 }
 
 // Twenty three-byte sequences in 60 bytes: the bits each byte must have
@@ -167,12 +169,13 @@ std::size_t run(Cursor &c, const PassPages &pass) {
         // Runs of three-byte sequences take a step of their own.
         if ((p[0] & 0xF0) == 0xE0 && twentyTriples(x0, x1)) {
             const __m256i first = broadcast(kTriples.first), rest = broadcast(kTriples.rest);
-            Decoded d[2] = {decodePair(loadPair(p, p + 15), first, rest, pagesLow, pagesHigh),
-                            decodePair(loadPair(p + 30, p + 45), first, rest, pagesLow, pagesHigh)};
-            if ((d[0].fail | d[1].fail) == 0) {
+            __m256i ascii[2];
+            __m256i u[2] = {decodePair(loadPair(p, p + 15), first, rest, ascii[0]),
+                            decodePair(loadPair(p + 30, p + 45), first, rest, ascii[1])};
+            if (notPlain(u[0], u[1], ascii[0], ascii[1], pagesLow, pagesHigh) == 0) {
                 for (unsigned k = 0; k < 2; ++k) {
-                    if (kBig) d[k].units = swapBytes(d[k].units);
-                    storePair(out + opos + 20 * k, out + opos + 20 * k + 10, d[k].units);
+                    if (kBig) u[k] = swapBytes(u[k]);
+                    storePair(out + opos + 20 * k, out + opos + 20 * k + 10, u[k]);
                 }
                 pos += 60;
                 opos += 40;
@@ -211,26 +214,32 @@ std::size_t run(Cursor &c, const PassPages &pass) {
         const std::uint64_t taken = starts & ((std::uint64_t(2) << last) - 1);
         // Two windows of eight bytes per lane pair; each written at the sum
         // of the counts before it.
-        std::uint32_t fail[4];
+        std::uint32_t fail[2];
         std::size_t at[8];
-        for (unsigned k = 0; k < 4; ++k) {
-            const unsigned m0 = unsigned(taken >> (16 * k)) & 0xFF, m1 = unsigned(taken >> (16 * k + 8)) & 0xFF;
-            at[2 * k] = opos + 2 * popcount(taken & ((std::uint64_t(1) << (16 * k)) - 1));
-            at[2 * k + 1] = at[2 * k] + 2 * popcount(m0);
-            const __m256i x = loadPair(p + 16 * k, p + 16 * k + 8);
-            Decoded d = decodePair(x, loadPair(kWindows.first[m0], kWindows.first[m1]),
-                                   loadPair(kWindows.rest[m0], kWindows.rest[m1]), pagesLow, pagesHigh);
-            fail[k] = d.fail;
-            if (kBig) d.units = swapBytes(d.units);
-            storePair(out + at[2 * k], out + at[2 * k + 1], d.units);
+        for (unsigned j = 0; j < 2; ++j) {
+            __m256i u[2], ascii[2];
+            for (unsigned i = 0; i < 2; ++i) {
+                const unsigned k = 2 * j + i;
+                const unsigned m0 = unsigned(taken >> (16 * k)) & 0xFF, m1 = unsigned(taken >> (16 * k + 8)) & 0xFF;
+                at[2 * k] = opos + 2 * popcount(taken & ((std::uint64_t(1) << (16 * k)) - 1));
+                at[2 * k + 1] = at[2 * k] + 2 * popcount(m0);
+                const __m256i first = loadPair(kWindows.first[m0], kWindows.first[m1]);
+                const __m256i rest = loadPair(kWindows.rest[m0], kWindows.rest[m1]);
+                u[i] = decodePair(loadPair(p + 16 * k, p + 16 * k + 8), first, rest, ascii[i]);
+                storePair(out + at[2 * k], out + at[2 * k + 1], kBig ? swapBytes(u[i]) : u[i]);
+            }
+            fail[j] = notPlain(u[0], u[1], ascii[0], ascii[1], pagesLow, pagesHigh);
         }
-        if ((fail[0] | fail[1] | fail[2] | fail[3]) != 0) {
-            // Stop before the first unit that is not plain.
-            unsigned k = 0;
-            while (!fail[k]) ++k;
-            const unsigned bitAt = unsigned(__builtin_ctz(fail[k]));
-            const unsigned window = 2 * k + (bitAt >= 16);
-            const unsigned lane = (bitAt & 15) / 2;
+        if ((fail[0] | fail[1]) != 0) {
+            // Stop before the first unit that is not plain. Windows 4j to
+            // 4j + 3 are bytes 0, 2, 1, 3 of fail[j].
+            unsigned window = 0, units = 0;
+            for (; window < 8; ++window) {
+                const unsigned r = window % 4;
+                units = (fail[window / 4] >> (8 * (((r & 1) << 1) | (r >> 1)))) & 0xFF;
+                if (units) break;
+            }
+            const unsigned lane = unsigned(__builtin_ctz(units));
             unsigned m = unsigned(taken >> (8 * window)) & 0xFF;
             for (unsigned i = 0; i < lane; ++i) m &= m - 1;
             pos += 8 * window + unsigned(__builtin_ctz(m));
