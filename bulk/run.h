@@ -137,14 +137,14 @@ struct Cursor {
         pos = toPos;
         opos = toOpos;
     }
-    // count characters of one unit each (count > 0) that a kernel's own loop
-    // took, ending at input toPos and output toOpos; the last starts at
-    // lastAt, the one before it (if count >= 2) at beforeLast.
-    [[gnu::always_inline]] void tookUnits(std::size_t count, std::size_t toPos, std::size_t toOpos, std::size_t lastAt,
-                                          std::size_t beforeLast) {
-        prevIn = count >= 2 ? beforeLast : lastIn;
+    // count characters (count > 0) of one unit each that a block took,
+    // ending at input toPos and output toOpos; the last starts at lastAt and
+    // is written at lastOutAt, the one before starts at prevAt.
+    [[gnu::always_inline]] void tookBlock(std::size_t count, std::size_t toPos, std::size_t toOpos, std::size_t prevAt,
+                                          std::size_t lastAt, std::size_t lastOutAt) {
+        prevIn = count >= 2 ? prevAt : lastIn;
         lastIn = lastAt;
-        lastOut = toOpos - 2;
+        lastOut = lastOutAt;
         lastUnits = 1;
         lastPlan = plan;
         pos = toPos;

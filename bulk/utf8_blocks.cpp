@@ -193,7 +193,7 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
         opos += 2 * l.count;
         taken += l.count;
     }
-    if (taken) c.tookUnits(taken, pos, opos, lastStart, prevStart);
+    if (taken) c.tookBlock(taken, pos, opos, prevStart, lastStart, opos - 2);
     return taken;
 }
 

@@ -258,19 +258,19 @@ std::size_t run(Cursor &c, const PassPages &pass) {
     const std::size_t n = (opos - start) / 2;
     if (n) {
         const std::size_t lastIn = startBefore(in, pos);
-        c.tookUnits(n, pos, opos, lastIn, n >= 2 ? startBefore(in, lastIn) : 0);
+        c.tookBlock(n, pos, opos, n >= 2 ? startBefore(in, lastIn) : 0, lastIn, opos - 2);
     }
     return n;
 }
 
 }  // namespace
 
-std::size_t utf8MixedTo16Wide(Cursor &c, const PassPages &pass, bool bigEndian) {
+std::size_t utf8MixedTo16Avx2(Cursor &c, const PassPages &pass, bool bigEndian) {
     return bigEndian ? run<true>(c, pass) : run<false>(c, pass);
 }
 
 #else
 
-std::size_t utf8MixedTo16Wide(Cursor &, const PassPages &, bool) { return 0; }
+std::size_t utf8MixedTo16Avx2(Cursor &, const PassPages &, bool) { return 0; }
 
 #endif

@@ -6,20 +6,21 @@
 
 namespace {
 std::atomic<bool> gAvailable{false};
-std::atomic<bool> gWide{false};
+std::atomic<bool> gAvx2{false};
 }
 
-void utfBlocksDetect(bool allowWide) {
+void utfBlocksDetect(bool allowAvx2) {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_cpu_init();
     const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
     gAvailable.store(ssse3, std::memory_order_relaxed);
-    gWide.store(allowWide && ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"), std::memory_order_relaxed);
+    gAvx2.store(allowAvx2 && ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"),
+                std::memory_order_relaxed);
 #endif
 }
 
 bool utfBlocksAvailable() { return gAvailable.load(std::memory_order_relaxed); }
-bool utfBlocksWide() { return gWide.load(std::memory_order_relaxed); }
+bool utfBlocksAvx2() { return gAvx2.load(std::memory_order_relaxed); }
 
 PassPages::PassPages(const Plan &plan, std::uint8_t bit) {
     for (unsigned i = 0; i < 4; ++i) {
