@@ -45,8 +45,8 @@ bool unicodeSource(SourceForm form) { return form == SourceForm::kUtf8 || form =
 }  // namespace
 
 void bulkAttach() {
-    utfBlocksDetect();
     const char *v = std::getenv("LUNZAV43_BULK");
+    utfBlocksDetect(!(v && std::strcmp(v, "ssse3") == 0));
     if (v && std::strcmp(v, "0") == 0)
         gMode.store(kBulkOff, std::memory_order_relaxed);
     else if (v && std::strcmp(v, "scalar") == 0)

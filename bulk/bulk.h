@@ -23,7 +23,8 @@
 #include "LunZAV43.h"
 
 // Reads LUNZAV43_BULK once: "0" switches the bulk path off, "scalar" keeps it
-// on without SIMD; anything else, or no variable, is the default (on).
+// on without SIMD, "ssse3" without the AVX2 blocks (for tests on processors
+// that have them); anything else, or no variable, is the default (on).
 void bulkAttach();
 // Drops every table; called when the charsets they were derived from go.
 void bulkForget();

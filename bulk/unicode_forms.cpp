@@ -63,6 +63,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const bool blocks = simd && unitsOut && utfBlocksAvailable();
     const PassPages pass(plan, blockPages);
     const bool mixedBlocks = blocks && plan.ascii.controls && plan.ascii.except[0] == 0x80;
+    const bool avx2Blocks = mixedBlocks && utfBlocksAvx2();
     const bool decodeFive = simd && !unitsOut && utfBlocksAvailable() && !plan.switchTo;
     Cursor c(r);
     while (c.more()) {
@@ -70,6 +71,14 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         const unsigned b = p[0];
         std::uint32_t cp;
         std::size_t n;
+        // ASCII and three-byte sequences mixed, 64 bytes per step.
+        if (avx2Blocks && (b < 0x80 || (b >= 0xE0 && b <= 0xEF))) {
+            Cursor copy = c;
+            if (utf8MixedTo16Avx2(copy, pass, blockPages == kPageUtf16Be)) {
+                c = copy;
+                continue;
+            }
+        }
         // Three-byte sequences first: most Japanese characters are.
         if (b >= 0xE0 && b <= 0xEF) {
             if (blocks) {

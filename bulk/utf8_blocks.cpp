@@ -135,7 +135,7 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
     const StartLayouts &layouts = startLayouts();
     // Positions in locals, the record of the last block written back once.
     std::size_t pos = c.pos, opos = c.opos;
-    std::size_t lastOut = c.lastOut, lastStart = c.lastIn, prevStart = c.prevIn;
+    std::size_t lastStart = c.lastIn, prevStart = c.prevIn;
     std::size_t taken = 0;
     while (pos + 16 <= c.end && opos + 32 <= c.oend) {
         const unsigned char *p = c.in + pos;
@@ -160,7 +160,6 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
             _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos + 16), u1);
             prevStart = pos + 14;
             lastStart = pos + 15;
-            lastOut = opos + 30;
             pos += 16;
             opos += 32;
             taken += 16;
@@ -190,22 +189,11 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
         _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + opos + 16), u1);
         prevStart = l.count >= 2 ? pos + l.beforeLast : lastStart;
         lastStart = pos + l.last;
-        lastOut = opos + 2 * (l.count - 1u);
         pos += length;
         opos += 2 * l.count;
         taken += l.count;
     }
-    if (taken) {
-        c.prevIn = prevStart;
-        c.lastIn = lastStart;
-        c.lastOut = lastOut;
-        c.lastUnits = 1;
-        c.lastPlan = c.plan;
-        c.pos = pos;
-        c.opos = opos;
-        c.chars += std::uint32_t(taken);
-        c.units += std::uint32_t(taken);
-    }
+    if (taken) c.tookBlock(taken, pos, opos, prevStart, lastStart, opos - 2);
     return taken;
 }
 

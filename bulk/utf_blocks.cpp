@@ -9,11 +9,13 @@ std::atomic<bool> gAvailable{false};
 std::atomic<bool> gAvx2{false};
 }
 
-void utfBlocksDetect() {
+void utfBlocksDetect(bool allowAvx2) {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_cpu_init();
-    gAvailable.store(__builtin_cpu_supports("ssse3") != 0, std::memory_order_relaxed);
-    gAvx2.store(__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"), std::memory_order_relaxed);
+    const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
+    gAvailable.store(ssse3, std::memory_order_relaxed);
+    gAvx2.store(allowAvx2 && ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"),
+                std::memory_order_relaxed);
 #endif
 }
 

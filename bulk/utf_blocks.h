@@ -15,8 +15,10 @@ constexpr bool isCombiningMark(std::uint32_t cp) {
 }
 
 // Whether this processor runs the blocks (checked once, at attach).
-void utfBlocksDetect();
+// allowAvx2: the AVX2 blocks may run where the processor has them.
+void utfBlocksDetect(bool allowAvx2);
 bool utfBlocksAvailable();
+// Whether it runs the AVX2 blocks as well.
 bool utfBlocksAvx2();
 
 // The pages of a plan whose characters pass unchanged (one of kPageUtf16Le,
@@ -36,6 +38,9 @@ std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
 // From UTF-8, blocks of one- and three-byte sequences that start in the
 // first twelve bytes of sixteen, when asciiPasses holds as above.
 std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
+// The same with AVX2, 64 bytes per step (bulk/utf8_blocks_avx2.cpp); the
+// last 72 bytes of input and 128 of output room are left to the others.
+std::size_t utf8MixedTo16Avx2(Cursor &c, const PassPages &pass, bool bigEndian);
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
 // The same with AVX2, where utfBlocksAvx2 says so.
 std::size_t utf16To8BlocksAvx2(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);

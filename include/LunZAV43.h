@@ -275,7 +275,8 @@ CCONV_EXPORT int CCONV_CALL cconvChgCharset(CconvContext *ctx, const SourceOptio
  * Runs of plain characters go through flat tables derived from the charsets;
  * the result is the same as with the per-character rules alone, record and
  * output. The environment variable LUNZAV43_BULK=0, read once when the
- * library is loaded, turns that path off (LUNZAV43_BULK=scalar: no SIMD). */
+ * library is loaded, turns that path off (LUNZAV43_BULK=scalar: no SIMD;
+ * LUNZAV43_BULK=ssse3: no AVX2). */
 CCONV_EXPORT int CCONV_CALL cconvConvert(CconvContext *ctx);
 
 /* Guesses the encoding of check->input from position to size: byte-order

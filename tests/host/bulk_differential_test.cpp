@@ -274,6 +274,18 @@ std::string sourceText(hostlib::Library &lib, const std::string &src, bool bigEn
         for (std::size_t i = 0; i < inserts; ++i)
             text.insert(rng() % (text.size() + 1), isoPieces[rng() % std::size(isoPieces)]);
     }
+    // Three-byte forms that decode to no character: surrogates (twice in a
+    // page, so that the second meets the page filled) and overlong ones.
+    static const std::string utf8Forms[] = {"\xED\xA0\x80", "\xED\xA5\xBF", "\xED\xBF\xBF", "\xE0\x80\x80",
+                                            "\xE0\x9F\xBF"};
+    if (src == "utf-8" && rng() % 4 == 0) {
+        const std::size_t inserts = 1 + rng() % 4;
+        for (std::size_t i = 0; i < inserts; ++i) {
+            std::size_t at = rng() % (text.size() + 1);
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+            text.insert(at, utf8Forms[rng() % std::size(utf8Forms)]);
+        }
+    }
     if (rng() % 3 == 0) {
         const std::size_t damage = 1 + rng() % 6;
         for (std::size_t i = 0; i < damage && !text.empty(); ++i)
@@ -300,7 +312,7 @@ class BulkDifferential : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         off_ = shippedWith("0").release();
-        on_ = shippedWith(nullptr).release();
+        on_ = shippedWith(std::getenv("ZAV_DIFF_BULK")).release();  // "ssse3": the blocks below AVX2
         scalar_ = shippedWith("scalar").release();
     }
     static void TearDownTestSuite() {
