@@ -3,6 +3,7 @@
 // Windows-31J repertoire cannot carry.
 #include <cstdio>
 
+#include "charset/store.h"
 #include "core/ids.h"
 #include "unicode/rules.h"
 #include "unicode/unicode.h"
@@ -21,9 +22,11 @@ unsigned ucs2Bytes(std::uint32_t value, bool bigEndian, unsigned char *out, unsi
     return 2;
 }
 
-// Whether the current character is one Windows-31J text could hold. Only
-// tables that are already loaded are consulted: one not loaded maps every
-// code point to itself.
+// Whether the current character is one Windows-31J text could hold. The
+// tables are loaded for the test: judged only by those some other
+// conversion happened to load, the same text would come out with or without
+// references depending on what the process did before. A table that cannot
+// be loaded maps every code point to itself, as everywhere.
 bool insideWindows31j(const CconvContext *ctx) {
     switch (ctx->srcSetId) {
     case kIdJisX0201Latin:
@@ -49,9 +52,9 @@ bool insideWindows31j(const CconvContext *ctx) {
     for (std::size_t i = 0; i < sets->count; ++i) {
         const CodeSet *set = ptrListAt<const CodeSet>(sets, i);
         if (!set || set->kind == kKindUser) continue;
-        const CodeTable *table = set->fromUnicode;
+        CodeTable *table = set->fromUnicode;
         std::uint32_t value = ctx->codePoint;
-        if (table && table->loaded.load(std::memory_order_acquire) &&
+        if (table && codeTableEnsureLoaded(table) &&
             !codeTableEntry(table, ctx->codePoint, &value))
             continue;
         if (value != 0) return true;

@@ -659,7 +659,7 @@ TEST_F(UnicodeRules, Ucs2References) {
         {"fullwidth it maps", kNone, 1, 0xFF01, 64, 0, {0xFF01}},
         {"yen sign it maps", kNone, 1, 0xFFE5, 64, 0, {0xFFE5}},
         {"fullwidth it lacks", kNone, 1, 0xFFE3, 64, 0, ref("&#xFFE3;")},
-        {"tables not loaded count as holding it", kNotLoaded, 1, 0xE9, 64, 0, {0xE9}},
+        {"tables that cannot be loaded count as holding it", kNotLoaded, 1, 0xE9, 64, 0, {0xE9}},
         {"loaded table holds it", kLoaded, 1, 'A', 64, 0, {'A'}},
         {"loaded table lacks it", kLoaded, 2, 0xE9, 64, 0, ref("&#233;")},
     };

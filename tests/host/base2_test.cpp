@@ -279,6 +279,39 @@ TEST_F(ShippedBase2, WindowsTwinsShareTheirCode) {
     EXPECT_EQ(base2::hex(base2::Session(lib(), "utf-16", "euc-jp").whole(base2::utf16be({0xFF5E})).out), "A1C1");
 }
 
+// UCS-2 output with references keeps what Windows-31J holds and writes the
+// rest as references, from the very first conversion of a process: nothing
+// else had loaded the windows31j tables here.
+TEST(ShippedBase2References, Ucs2JudgedByWindows31jFromTheFirstConversion) {
+    base2::Shipped fresh;
+    ASSERT_TRUE(fresh.lib) << fresh.error;
+    // Hiragana, a JIS X 0213 kana, an NEC circled digit, ASCII, Latin-1.
+    const std::string in = base2::utf16be({0x3042, 0x3096, 0x2460, 'A', 0xE9});
+    std::string expected = base2::utf16be({0x3042});
+    for (char ch : std::string("&#x3096;")) expected += base2::utf16be({std::uint32_t(ch)});
+    expected += base2::utf16be({0x2460, 'A'});
+    for (char ch : std::string("&#xE9;")) expected += base2::utf16be({std::uint32_t(ch)});
+    for (int round = 0; round < 2; ++round) {
+        CconvContext ctx{};
+        ConvertOptions opts{};
+        opts.dstBigEndian = 1;
+        opts.referenceMode = 1;
+        SourceOptions src{1, 0, 0};
+        ASSERT_EQ(fresh.lib->initConvert(&ctx, &opts, "iso-10646-ucs-2"), 0);
+        ASSERT_EQ(fresh.lib->chgCharset(&ctx, &src, "utf-16"), 0);
+        std::string out(256, '\0');
+        ctx.input = reinterpret_cast<const unsigned char *>(in.data());
+        ctx.inputSize = std::int32_t(in.size());
+        ctx.output = reinterpret_cast<unsigned char *>(out.data());
+        ctx.outputSize = std::int32_t(out.size());
+        ctx.status = CCONV_FINAL;
+        EXPECT_EQ(fresh.lib->convert(&ctx), 0);
+        EXPECT_EQ(fresh.lib->termConvert(&ctx), 0);
+        out.resize(std::size_t(ctx.outputPos));
+        EXPECT_EQ(base2::hex(out), base2::hex(expected)) << "round " << round;
+    }
+}
+
 // The names that encoding detection can report.
 TEST_F(ShippedBase2, DetectedNamesLoadAsCharsets) {
     const char *names[] = {"UTF-8",       "UTF-16",     "ISO-10646-UCS-4", "ISO-10646-UCS-2", "EUC-JP",
