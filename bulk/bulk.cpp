@@ -7,6 +7,7 @@
 
 #include "bulk/plan.h"
 #include "bulk/run.h"
+#include "bulk/utf8_table.h"
 #include "bulk/utf_blocks.h"
 #include "japanese/rules.h"
 #include "unicode/rules.h"
@@ -46,6 +47,7 @@ bool unicodeSource(SourceForm form) { return form == SourceForm::kUtf8 || form =
 
 void bulkAttach() {
     utfBlocksDetect();
+    utf8TableDetect();
     const char *v = std::getenv("LUNZAV43_BULK");
     if (v && std::strcmp(v, "0") == 0)
         gMode.store(kBulkOff, std::memory_order_relaxed);

@@ -3,7 +3,9 @@
 // broken sequences) is left to the engine.
 #include "bulk/ascii.h"
 #include "bulk/run.h"
+#include "bulk/utf8_table.h"
 #include "bulk/utf_blocks.h"
+#include "unicode/rules.h"
 
 namespace {
 
@@ -68,8 +70,19 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const PassPages pass(plan, blockPages);
     const bool mixedBlocks = blocks && plan.ascii.controls && plan.ascii.except[0] == 0x80;
     const bool decodeFive = simd && !unitsOut && utfBlocksAvailable() && !plan.switchTo;
+    // Else whole blocks of any plain characters through the table, where a
+    // SIMD level runs them; what they leave goes one character at a time.
+    const bool tableBlocks = simd && !unitsOut;
+    const TableWidths widths{2, plan.key.encodeRule->handler == encodeUtf8 ? 3u : 2u};
     Cursor c(r);
     while (c.more()) {
+        if (tableBlocks) {
+            Cursor copy = c;  // the blocks are compiled apart: c stays in registers
+            if (utf8TableBlocks(copy, widths)) {
+                c = copy;
+                if (!c.more()) break;
+            }
+        }
         const unsigned char *p = c.in + c.pos;
         const unsigned b = p[0];
         std::uint32_t cp;

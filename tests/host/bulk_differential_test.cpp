@@ -274,6 +274,15 @@ std::string sourceText(hostlib::Library &lib, const std::string &src, bool bigEn
         for (std::size_t i = 0; i < inserts; ++i)
             text.insert(rng() % (text.size() + 1), isoPieces[rng() % std::size(isoPieces)]);
     }
+    // UTF-8 forms that look whole but are not plain: overlong, a surrogate,
+    // four bytes, a lead cut short.
+    static const std::string utf8Pieces[] = {"\xE0\x80\xAF", "\xE0\x9F\xBF", "\xC1\xBF", "\xED\xA0\x80",
+                                             "\xF0\x9F\x98\x80", "\xE3\x81"};
+    if (src == "utf-8" && rng() % 3 == 0) {
+        const std::size_t inserts = 1 + rng() % 6;
+        for (std::size_t i = 0; i < inserts; ++i)
+            text.insert(rng() % (text.size() + 1), utf8Pieces[rng() % std::size(utf8Pieces)]);
+    }
     if (rng() % 3 == 0) {
         const std::size_t damage = 1 + rng() % 6;
         for (std::size_t i = 0; i < damage && !text.empty(); ++i)

@@ -1,0 +1,66 @@
+// The blocks of bulk/utf8_table.h, 32 bytes per step. Built with AVX2, BMI1
+// and POPCNT on x86 (see CMakeLists.txt); called only where the processor
+// has them.
+#include "bulk/utf8_table.h"
+
+#if defined(__AVX2__) && defined(__BMI__) && defined(__POPCNT__)
+#include <immintrin.h>
+
+namespace {
+
+struct Avx2 {
+    using T = __m256i;
+    using Mask = std::uint64_t;  // a character may end two bytes after the block
+    static constexpr unsigned kBytes = 32;
+    static T load(const unsigned char *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
+    static void store(void *p, T x) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x); }
+    static T set1(char v) { return _mm256_set1_epi8(v); }
+    static T and_(T a, T b) { return _mm256_and_si256(a, b); }
+    static T or_(T a, T b) { return _mm256_or_si256(a, b); }
+    static T andnot(T a, T b) { return _mm256_andnot_si256(a, b); }
+    static T sub(T a, T b) { return _mm256_sub_epi8(a, b); }
+    static T cmpeq(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
+    static T cmpgt(T a, T b) { return _mm256_cmpgt_epi8(a, b); }
+    template <int n> static T slli16(T a) { return _mm256_slli_epi16(a, n); }
+    template <int n> static T srli16(T a) { return _mm256_srli_epi16(a, n); }
+    static Mask movemask(T a) { return Mask(std::uint32_t(_mm256_movemask_epi8(a))); }
+    static unsigned lowestBit(Mask m) { return unsigned(__builtin_ctzll(m)); }
+    static unsigned popcount(Mask m) { return unsigned(__builtin_popcountll(m)); }
+    // Running sums of the bytes, each including itself: within each half,
+    // then the first half's total added to the second.
+    static T prefixSum(T a) {
+        a = _mm256_add_epi8(a, _mm256_slli_si256(a, 1));
+        a = _mm256_add_epi8(a, _mm256_slli_si256(a, 2));
+        a = _mm256_add_epi8(a, _mm256_slli_si256(a, 4));
+        a = _mm256_add_epi8(a, _mm256_slli_si256(a, 8));
+        const T total = _mm256_shuffle_epi8(a, _mm256_set1_epi8(15));
+        return _mm256_add_epi8(a, _mm256_permute2x128_si256(total, total, 0x08));
+    }
+    // Bytes of all ones where the mask has its bit.
+    static T expandBits(Mask m) {
+        const T bits = _mm256_set1_epi64x(std::int64_t(0x8040201008040201ull));
+        const T spread = _mm256_shuffle_epi8(_mm256_set1_epi32(int(std::uint32_t(m))),
+                                             _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2,
+                                                              2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
+    }
+    static void storeUnits(std::uint16_t *out, T lo, T hi) {
+        // Unpacking works within halves: put bytes 0-7 and 8-15 in one, 16-31 in the other first.
+        lo = _mm256_permute4x64_epi64(lo, 0xD8);
+        hi = _mm256_permute4x64_epi64(hi, 0xD8);
+        store(out, _mm256_unpacklo_epi8(lo, hi));
+        store(out + 16, _mm256_unpackhi_epi8(lo, hi));
+    }
+};
+
+#include "bulk/utf8_table_impl.h"
+
+}  // namespace
+
+std::size_t utf8TableBlocksAvx2(Cursor &c, TableWidths widths) { return tableBlocks<Avx2>(c, widths); }
+
+#else
+
+std::size_t utf8TableBlocksAvx2(Cursor &, TableWidths) { return 0; }
+
+#endif
