@@ -44,6 +44,35 @@ struct Avx2 {
                                                               2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
     }
+    // Ten three-byte sequences from U+0800 at p (32 bytes readable), their
+    // code points into cps[0..9] (room for 16): five in each half, which
+    // holds bytes 0-15 and 15-30.
+    static constexpr unsigned kTriples = 10;
+    static bool triples(const unsigned char *p, std::uint16_t *cps) {
+        const T x = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 15)), 1);
+        const T shape = _mm256_broadcastsi128_si256(_mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0),
+                                                                  char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0),
+                                                                  char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), 0));
+        const T want = _mm256_broadcastsi128_si256(_mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80),
+                                                                 char(0x80), char(0xE0), char(0x80), char(0x80), char(0xE0),
+                                                                 char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80), 0));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x, shape), want)) != -1) return false;
+        const T leads = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1));
+        const T seconds = _mm256_broadcastsi128_si256(_mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1));
+        const T thirds = _mm256_broadcastsi128_si256(_mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1));
+        const T lead = _mm256_and_si256(_mm256_shuffle_epi8(x, leads), _mm256_set1_epi16(0x0F));
+        const T second = _mm256_and_si256(_mm256_shuffle_epi8(x, seconds), _mm256_set1_epi16(0x3F));
+        const T third = _mm256_and_si256(_mm256_shuffle_epi8(x, thirds), _mm256_set1_epi16(0x3F));
+        const T u = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(lead, 12), _mm256_slli_epi16(second, 6)), third);
+        // Units 0-4 and 8-12 hold the code points: closed up into 0-9.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cps), _mm256_castsi256_si128(u));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cps + 5), _mm256_extracti128_si256(u, 1));
+        // From U+0800: shortest forms.
+        const T high = _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)),
+                                          _mm256_set1_epi16(0x07FF - 0x8000));
+        return (std::uint32_t(_mm256_movemask_epi8(high)) & 0x03FF03FFu) == 0x03FF03FFu;
+    }
     static void storeUnits(std::uint16_t *out, T lo, T hi) {
         // Unpacking works within halves: put bytes 0-7 and 8-15 in one, 16-31 in the other first.
         lo = _mm256_permute4x64_epi64(lo, 0xD8);

@@ -50,7 +50,32 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     std::size_t bp = c.pos, opos = c.opos, taken = 0;
     Mask carry = 0;
     std::size_t stopAt = N;  // where in the last block the run stopped, N: after it
+    // Runs of three-byte sequences each written in two bytes, as Japanese
+    // text has them: V::kTriples at once, from any character start, with no
+    // table places to work out. Tried after a block that ended in one.
+    const bool triples = w3 == 2;
+    bool tryTriples = triples;
     while (bp + N <= c.end && opos + N + 8 <= c.oend) {
+        if (tryTriples) {
+            const std::size_t at = bp + V::popcount(carry);
+            tryTriples = V::triples(c.in + at, cps);
+            if (tryTriples) {
+                unsigned k = 0;
+#pragma GCC unroll 16
+                for (; k < V::kTriples; ++k) {
+                    const std::uint32_t e = wide[cps[k]].load(std::memory_order_relaxed);
+                    if ((e >> 24) != 0x12) break;
+                    storePacked(c.out + opos + 2 * k, e);
+                }
+                if (k == V::kTriples) {
+                    bp = at + 3 * V::kTriples;
+                    carry = 0;
+                    opos += 2 * V::kTriples;
+                    taken += V::kTriples;
+                    continue;
+                }
+            }
+        }
         const unsigned char *p = c.in + bp;
         const typename V::T x = V::load(p), x1 = V::load(p + 1), x2 = V::load(p + 2);
         const Mask ascii = Mask(~Mask(V::movemask(x)) & kAll);
@@ -120,6 +145,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             opos += V::popcount(take & ascii) + w2 * V::popcount(take & lead2) + w3 * V::popcount(take & lead3);
             carry = expected >> N;
             bp += N;
+            tryTriples = triples && (take & ~lead3) < (take & lead3);
             continue;
         }
         taken += V::popcount(take & Mask((Mask(1) << stopAt) - 1));

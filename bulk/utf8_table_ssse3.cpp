@@ -38,6 +38,34 @@ struct Ssse3 {
         const T spread = _mm_shuffle_epi8(_mm_cvtsi32_si128(int(m)), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
         return _mm_cmpeq_epi8(_mm_and_si128(spread, bits), bits);
     }
+    // Five three-byte sequences from U+0800 at p (16 bytes readable), their
+    // code points into cps[0..4] (room for 8).
+    static constexpr unsigned kTriples = 5;
+    static bool triples(const unsigned char *p, std::uint16_t *cps) {
+        const T x = load(p);
+        const T shape = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0),
+                                      char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0),
+                                      char(0xC0), 0);
+        const T want = _mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80), char(0xE0),
+                                     char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80),
+                                     char(0x80), 0);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, shape), want)) != 0xFFFF) return false;
+        const T u = fiveUnits(x);
+        store(cps, u);
+        // From U+0800: shortest forms.
+        const T high = _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x07FF - 0x8000));
+        return (_mm_movemask_epi8(high) & 0x3FF) == 0x3FF;
+    }
+    // The code points of five three-byte sequences in bytes 0-14 of x.
+    static T fiveUnits(T x) {
+        const T leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
+        const T seconds = _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1);
+        const T thirds = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+        const T lead = _mm_and_si128(_mm_shuffle_epi8(x, leads), _mm_set1_epi16(0x0F));
+        const T second = _mm_and_si128(_mm_shuffle_epi8(x, seconds), _mm_set1_epi16(0x3F));
+        const T third = _mm_and_si128(_mm_shuffle_epi8(x, thirds), _mm_set1_epi16(0x3F));
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lead, 12), _mm_slli_epi16(second, 6)), third);
+    }
     static void storeUnits(std::uint16_t *out, T lo, T hi) {
         store(out, _mm_unpacklo_epi8(lo, hi));
         store(out + 8, _mm_unpackhi_epi8(lo, hi));
