@@ -68,10 +68,12 @@ struct Avx2 {
         // Units 0-4 and 8-12 hold the code points: closed up into 0-9.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(cps), _mm256_castsi256_si128(u));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(cps + 5), _mm256_extracti128_si256(u, 1));
-        // From U+0800: shortest forms.
+        // From U+0800 (shortest forms), and no mark U+309A: a combining-pair base
+        // before one is not plain.
         const T high = _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)),
                                           _mm256_set1_epi16(0x07FF - 0x8000));
-        return (std::uint32_t(_mm256_movemask_epi8(high)) & 0x03FF03FFu) == 0x03FF03FFu;
+        const T mark = _mm256_cmpeq_epi16(u, _mm256_set1_epi16(0x309A));
+        return (std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(mark, high))) & 0x03FF03FFu) == 0x03FF03FFu;
     }
     static void storeUnits(std::uint16_t *out, T lo, T hi) {
         // Unpacking works within halves: put bytes 0-7 and 8-15 in one, 16-31 in the other first.

@@ -20,14 +20,30 @@ struct AsciiTester {
         for (unsigned char e : a.except)
             if (e != 0x80) except[exceptions++] = V::set1(static_cast<char>(e));
     }
-    bool passes(typename V::T x) const {
+    // A bit per byte that passes.
+    typename V::Mask passing(typename V::T x) const {
         typename V::T ok = V::and_(V::cmpgt(x, V::set1(0x1F)), V::cmpgt(V::set1(0x7F), x));
         if (controls)
             ok = V::or_(ok, V::or_(V::or_(V::cmpeq(x, V::set1(10)), V::cmpeq(x, V::set1(13))), V::cmpeq(x, V::set1(9))));
         for (unsigned i = 0; i < exceptions; ++i) ok = V::andnot(V::cmpeq(x, except[i]), ok);
-        return V::movemask(ok) == typename V::Mask((typename V::Mask(1) << V::kBytes) - 1);
+        return V::movemask(ok);
+    }
+    bool passes(typename V::T x) const { return passing(x) == typename V::Mask((typename V::Mask(1) << V::kBytes) - 1); }
+};
+
+// Byte shuffles that close up the bytes of eight whose bits are set, by those bits.
+struct ClosingUp {
+    alignas(16) unsigned char at[256][8];
+    constexpr ClosingUp() : at{} {
+        for (unsigned m = 0; m < 256; ++m) {
+            unsigned n = 0;
+            for (unsigned i = 0; i < 8; ++i)
+                if (m & (1u << i)) at[m][n++] = static_cast<unsigned char>(i);
+            while (n < 8) at[m][n++] = 0x80;
+        }
     }
 };
+constexpr ClosingUp kClosingUp;
 
 template <class V>
 std::size_t tableBlocks(Cursor &c, TableWidths widths) {
@@ -54,6 +70,11 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     // text has them: V::kTriples at once, from any character start, with no
     // table places to work out. Tried after a block that ended in one.
     const bool triples = w3 == 2;
+    // Where ASCII passes and every other character is written in two bytes,
+    // the ASCII of a block goes out as its input bytes closed up, the lead
+    // and first continuation byte of each other character keeping its
+    // place, which the table entries then fill.
+    const bool packAscii = asciiBlocks && w2 == 2 && w3 == 2;
     bool tryTriples = triples;
     while (bp + N <= c.end && opos + N + 8 <= c.oend) {
         if (tryTriples) {
@@ -63,8 +84,10 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
                 unsigned k = 0;
 #pragma GCC unroll 16
                 for (; k < V::kTriples; ++k) {
+                    // A combining-pair base is plain before another of them,
+                    // which is no mark; the last one's follower is unknown.
                     const std::uint32_t e = wide[cps[k]].load(std::memory_order_relaxed);
-                    if ((e >> 24) != 0x12) break;
+                    if (((e >> 24) | (k + 1 < V::kTriples ? 0x08 : 0)) != (k + 1 < V::kTriples ? 0x1A : 0x12)) break;
                     storePacked(c.out + opos + 2 * k, e);
                 }
                 if (k == V::kTriples) {
@@ -99,7 +122,8 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
         const Mask lead2 = Mask(V::movemask(is2)) & (contAll >> 1);
         const Mask starts = ~cont & kAll;
         const Mask expected = ((lead2 | lead3) << 1) | (lead3 << 2) | carry;
-        const Mask bad = ((starts & ~(ascii | lead2 | lead3)) | (cont & ~expected)) & kAll;
+        const Mask stays = packAscii ? ascii & ~tester.passing(x) : 0;
+        const Mask bad = ((starts & ~(ascii | lead2 | lead3)) | (cont & ~expected) | stays) & kAll;
         const unsigned first = bad ? unsigned(V::lowestBit(bad)) : N;
         const Mask take = first == N ? starts : starts & Mask((Mask(1) << first) - 1);
         // Where the next character would keep a combining-pair base from
@@ -129,12 +153,33 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
 
         unsigned char *o = c.out + opos;
         Mask left = take;
-        while (left) {
-            const unsigned i = unsigned(V::lowestBit(left));
-            const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
-            if (((e >> 24) | baseOk[i]) != expect[i]) break;
-            storePacked(o + place[i], e);
-            left &= left - 1;
+        if (packAscii) {
+            const Mask keep = (starts | ((lead2 | lead3) << 1)) & kAll;
+            std::size_t at = 0;
+            for (unsigned k = 0; k < N / 8; ++k) {
+                const unsigned m = unsigned(keep >> (8 * k)) & 0xFF;
+                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8 * k));
+                const __m128i shuffle = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kClosingUp.at[m]));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(o + at), _mm_shuffle_epi8(bytes, shuffle));
+                at += V::popcount(m);
+            }
+            left &= ~ascii;
+            while (left) {
+                const unsigned i = unsigned(V::lowestBit(left));
+                const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
+                if (((e >> 24) | baseOk[i]) != expect[i]) break;
+                const auto two = static_cast<std::uint16_t>(e);  // the closed-up ASCII follows
+                std::memcpy(o + place[i], &two, 2);
+                left &= left - 1;
+            }
+        } else {
+            while (left) {
+                const unsigned i = unsigned(V::lowestBit(left));
+                const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
+                if (((e >> 24) | baseOk[i]) != expect[i]) break;
+                storePacked(o + place[i], e);
+                left &= left - 1;
+            }
         }
         if (left) {
             stopAt = unsigned(V::lowestBit(left));

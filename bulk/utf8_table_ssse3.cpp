@@ -52,9 +52,11 @@ struct Ssse3 {
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, shape), want)) != 0xFFFF) return false;
         const T u = fiveUnits(x);
         store(cps, u);
-        // From U+0800: shortest forms.
+        // From U+0800 (shortest forms), and no mark U+309A: a combining-pair base
+        // before one is not plain.
         const T high = _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x07FF - 0x8000));
-        return (_mm_movemask_epi8(high) & 0x3FF) == 0x3FF;
+        const T mark = _mm_cmpeq_epi16(u, _mm_set1_epi16(0x309A));
+        return (_mm_movemask_epi8(_mm_andnot_si128(mark, high)) & 0x3FF) == 0x3FF;
     }
     // The code points of five three-byte sequences in bytes 0-14 of x.
     static T fiveUnits(T x) {
