@@ -13,6 +13,8 @@ constexpr bool isCombiningMark(std::uint32_t cp) {
     return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
 }
 
+}  // namespace
+
 // After a base that a mark may join: the next character must be whole, well
 // formed and no combining mark, so that the decoder reads the base alone.
 bool utf8FollowerPlain(const unsigned char *q) {
@@ -28,6 +30,8 @@ bool utf8FollowerPlain(const unsigned char *q) {
     }
     return false;
 }
+
+namespace {
 
 // Three-byte sequences one after another, decoded and looked up in one step,
 // as Cursor::take would take them, with what only the last two leave in the
@@ -80,6 +84,10 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
             Cursor copy = c;  // the blocks are compiled apart: c stays in registers
             if (utf8TableBlocks(copy, widths)) {
                 c = copy;
+                if (c.plan->wide != wide) {  // another designation
+                    wide = c.plan->wide;
+                    ascii = bulk_ascii::Runner(c.plan->ascii, bulk_ascii::In::kByte, simd);
+                }
                 if (!c.more()) break;
             }
         }

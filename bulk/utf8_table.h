@@ -24,4 +24,11 @@ struct TableWidths {
 // is filled, no combining-pair base, of the expected output length and one
 // unit each. Stops before the first that is not; returns the characters
 // taken (0 where no level runs).
+// A designating destination's plan (ISO-2022-JP) may change on the way, as
+// with Cursor::takeSwitched.
 std::size_t utf8TableBlocks(Cursor &c, TableWidths widths);
+
+// After a combining-pair base at q's left: whether the character at q is
+// whole, well formed and no mark, so that the base is read alone
+// (bulk/unicode_forms.cpp).
+bool utf8FollowerPlain(const unsigned char *q);

@@ -88,7 +88,9 @@ struct Avx2 {
 
 }  // namespace
 
-std::size_t utf8TableBlocksAvx2(Cursor &c, TableWidths widths) { return tableBlocks<Avx2>(c, widths); }
+std::size_t utf8TableBlocksAvx2(Cursor &c, TableWidths widths) { 
+    return c.plan->switchTo ? tableBlocks<Avx2, true>(c, widths) : tableBlocks<Avx2, false>(c, widths);
+}
 
 #else
 

@@ -45,16 +45,18 @@ struct ClosingUp {
 };
 constexpr ClosingUp kClosingUp;
 
-template <class V>
+// kDesignating: the plan may change with the destination's designation.
+template <class V, bool kDesignating>
 std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     using Mask = typename V::Mask;
     constexpr unsigned N = V::kBytes;
     constexpr Mask kAll = Mask((Mask(1) << N) - 1);
-    const Plan &plan = *c.plan;
-    const std::atomic<std::uint32_t> *wide = plan.wide;
-    const bool asciiBlocks = plan.ascii.out == AsciiOut::kByte;
-    const AsciiTester<V> tester(plan.ascii);
     const unsigned w2 = widths.twoByte, w3 = widths.threeByte;
+    // What the plan in force gives; ISO-2022-JP changes it within the run.
+    const Plan *plan = c.plan;
+    const std::atomic<std::uint32_t> *wide = plan->wide;
+    bool asciiBlocks = plan->ascii.out == AsciiOut::kByte;
+    AsciiTester<V> tester(plan->ascii);
 
     alignas(32) std::uint16_t cps[N];
     // The top byte of a plain entry: one unit, the length and, where the
@@ -74,7 +76,12 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     // the ASCII of a block goes out as its input bytes closed up, the lead
     // and first continuation byte of each other character keeping its
     // place, which the table entries then fill.
-    const bool packAscii = asciiBlocks && w2 == 2 && w3 == 2;
+    bool packAscii = asciiBlocks && w2 == 2 && w3 == 2;
+    // The characters taken with a change of designation first, the units
+    // they count, and what the record needs if the last one is one of them.
+    std::size_t switched = 0, switchedUnits = 0, takenAtSwitch = 0, switchOut = 0;
+    unsigned switchUnits = 0;
+    const Plan *switchFrom = nullptr;
     bool tryTriples = triples;
     while (bp + N <= c.end && opos + N + 8 <= c.oend) {
         if (tryTriples) {
@@ -183,6 +190,40 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
         }
         if (left) {
             stopAt = unsigned(V::lowestBit(left));
+            // Another designation first, when the plan knows it (as utf8Run does).
+            const Mask bit = Mask(1) << stopAt;
+            const std::size_t at = bp + stopAt, n = (ascii & bit) ? 1 : (lead2 & bit) ? 2 : 3;
+            const std::uint32_t cp = cps[stopAt];
+            const unsigned to = kDesignating && wide[cp].load(std::memory_order_relaxed) == 0 &&
+                                        (pageStateOf(*plan, cp) & kPageBuilt)
+                                    ? plan->switchTo[cp]
+                                    : 0;
+            const Switch *sw = to ? &plan->switches[to - 1] : nullptr;
+            const Plan *next = sw ? sw->plan.load(std::memory_order_acquire) : nullptr;
+            const std::size_t before = opos + place[stopAt];
+            const std::uint32_t e2 = next && before + sw->size <= c.oend ? next->wide[cp].load(std::memory_order_relaxed) : 0;
+            if (e2 && (!(e2 & kPackedPairBase) || utf8FollowerPlain(c.in + at + n))) {
+                std::memcpy(c.out + before, sw->escape, sw->size);
+                storePacked(c.out + before + sw->size, e2);
+                opos = before + sw->size + packedLength(e2);
+                taken += V::popcount(take & Mask(bit - 1)) + 1;
+                switched += 1;
+                switchedUnits += packedUnits(e2);
+                takenAtSwitch = taken;
+                switchOut = before;
+                switchUnits = packedUnits(e2);
+                switchFrom = plan;
+                plan = next;
+                wide = plan->wide;
+                asciiBlocks = plan->ascii.out == AsciiOut::kByte;
+                packAscii = asciiBlocks && w2 == 2 && w3 == 2;
+                tester = AsciiTester<V>(plan->ascii);
+                bp = at + n;
+                carry = 0;
+                stopAt = N;
+                tryTriples = triples && n == 3;
+                continue;
+            }
         } else if (first != N) {
             stopAt = first;
         } else {
@@ -210,11 +251,18 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     const unsigned lead = c.in[last];
     c.prevIn = taken >= 2 ? startBefore(last) : c.lastIn;
     c.lastIn = last;
-    c.lastOut = opos - (lead < 0x80 ? 1 : lead < 0xE0 ? widths.twoByte : widths.threeByte);
-    c.lastUnits = 1;
-    c.lastPlan = c.plan;
+    if (switched && takenAtSwitch == taken) {
+        c.lastOut = switchOut;
+        c.lastUnits = switchUnits;
+        c.lastPlan = switchFrom;
+    } else {
+        c.lastOut = opos - (lead < 0x80 ? 1 : lead < 0xE0 ? widths.twoByte : widths.threeByte);
+        c.lastUnits = 1;
+        c.lastPlan = plan;
+    }
+    c.plan = plan;
     c.chars += std::uint32_t(taken);
-    c.units += std::uint32_t(taken);
+    c.units += std::uint32_t(taken - switched + switchedUnits);
     c.pos = pos;
     c.opos = opos;
     return taken;

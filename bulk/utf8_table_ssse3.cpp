@@ -78,7 +78,9 @@ struct Ssse3 {
 
 }  // namespace
 
-std::size_t utf8TableBlocksSsse3(Cursor &c, TableWidths widths) { return tableBlocks<Ssse3>(c, widths); }
+std::size_t utf8TableBlocksSsse3(Cursor &c, TableWidths widths) { 
+    return c.plan->switchTo ? tableBlocks<Ssse3, true>(c, widths) : tableBlocks<Ssse3, false>(c, widths);
+}
 
 #else
 
