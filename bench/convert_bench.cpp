@@ -4,14 +4,17 @@
 //   zav_bench                                   built-in mixed text, four pairs
 //   zav_bench --input F --from A --to B [--pieces N]
 //                                               one file, whole (N = 0) or in N-byte pieces
-//   zav_bench --cconv PATH --input F --from A --to B [--runs N]
-//                                               the cconv program against the iconv program
+//   zav_bench --cconv PATH --input F --from A --to B [--runs N] [--cold]
+//                                               the cconv program against the iconv program,
+//                                               warm (as a second run) or with cconv's table
+//                                               caches cold (as the first run)
 //
 // Names are the library's (shift_jis, windows31j, euc-jp, iso-2022-jp, utf-8,
 // utf-16le, utf-16be); the peers get their own names for the same charsets.
 // Google Benchmark's own flags (--benchmark_min_time=...) pass through.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -310,12 +313,18 @@ std::string readFile(const std::string &path) {
     return s.str();
 }
 
-// Wall time of one program run with its output thrown away.
-double timeProgram(const std::vector<std::string> &argv) {
+// One run of a program with its output thrown away: wall time, and the
+// processor time (user + system) that the kernel accounts to it.
+struct Timing {
+    double wall = -1, cpu = -1;
+};
+
+Timing timeProgram(const std::vector<std::string> &argv, const std::string &charsetDir = "") {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+        if (!charsetDir.empty()) setenv("LUNZAV43_CHARSET_DIR", charsetDir.c_str(), 1);
         std::vector<char *> args;
         for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
@@ -323,28 +332,80 @@ double timeProgram(const std::vector<std::string> &argv) {
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? seconds : -1;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Timing t;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval &v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+    t.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return t;
 }
 
-int programMode(const std::string &cconv, const std::string &input, const Names &from, const Names &to, int runs) {
+// The charset directory that cconv at `program` loads by default: base2/
+// beside it (the build tree) or the installed one.
+std::string charsetDirOf(const std::string &program) {
+    const fs::path dir = fs::path(program).parent_path();
+    for (const fs::path &d : {dir / "base2", dir / ".." / "share" / "LunZAV43" / "base2"})
+        if (fs::is_directory(d)) return d.string();
+    return "";
+}
+
+// A copy of the charset directory without its caches, as a first run finds it.
+bool freshCharsetDir(const std::string &from, const std::string &to) {
+    std::error_code ec;
+    fs::remove_all(to, ec);
+    fs::create_directories(to, ec);
+    if (ec) return false;
+    for (const auto &entry : fs::directory_iterator(from, ec))
+        if (entry.path().extension() != ".cmp") fs::copy(entry.path(), to / entry.path().filename(), ec);
+    return !ec;
+}
+
+// Both programs run the same way (fork and exec, output to /dev/null), one
+// after the other in each round; each figure is the best of the rounds. One
+// untimed run of each first, so that both find the page cache and cconv its
+// table caches warm, as a second run by a user would. With cold, each cconv
+// run gets a fresh copy of its charset directory without the caches instead.
+int programMode(const std::string &cconv, const std::string &input, const Names &from, const Names &to, int runs,
+                bool cold) {
     const double size = double(fs::file_size(input)) / 1e6;
     const std::vector<std::string> ours = {cconv, "-f", from.iconv, "-t", to.iconv, "--subst", input};
     const std::vector<std::string> theirs = {"iconv", "-c", "-f", from.iconv, "-t", to.iconv, input};
-    double best[2] = {1e9, 1e9};
+    const std::string shipped = cold ? charsetDirOf(cconv) : "";
+    const std::string fresh = (fs::temp_directory_path() / ("zav_bench_cold." + std::to_string(getpid()))).string();
+    if (cold && shipped.empty()) {
+        std::fprintf(stderr, "no charset directory beside %s\n", cconv.c_str());
+        return 1;
+    }
+    if (timeProgram(ours).wall < 0 || timeProgram(theirs).wall < 0) {
+        std::fprintf(stderr, "a program failed\n");
+        return 1;
+    }
+    Timing best[2] = {{1e9, 1e9}, {1e9, 1e9}};
     for (int i = 0; i < runs; ++i) {
-        const double a = timeProgram(ours), b = timeProgram(theirs);
-        if (a < 0 || b < 0) {
+        if (cold && !freshCharsetDir(shipped, fresh)) {
+            std::fprintf(stderr, "cannot copy %s to %s\n", shipped.c_str(), fresh.c_str());
+            return 1;
+        }
+        const Timing a = timeProgram(ours, cold ? fresh : ""), b = timeProgram(theirs);
+        if (a.wall < 0 || b.wall < 0) {
             std::fprintf(stderr, "a program failed\n");
             return 1;
         }
-        best[0] = std::min(best[0], a);
-        best[1] = std::min(best[1], b);
+        best[0] = {std::min(best[0].wall, a.wall), std::min(best[0].cpu, a.cpu)};
+        best[1] = {std::min(best[1].wall, b.wall), std::min(best[1].cpu, b.cpu)};
     }
-    std::printf("%s -> %s, %.1f MB, best of %d runs\n", from.zav.c_str(), to.iconv.c_str(), size, runs);
-    std::printf("cconv  %8.3f s %8.0f MB/s\niconv  %8.3f s %8.0f MB/s\nratio  %7.2fx\n", best[0], size / best[0],
-                best[1], size / best[1], best[1] / best[0]);
+    if (cold) {
+        std::error_code ec;
+        fs::remove_all(fresh, ec);
+    }
+    std::printf("%s -> %s, %.1f MB, best of %d runs%s\n", from.zav.c_str(), to.iconv.c_str(), size, runs,
+                cold ? ", cconv with its table caches cold" : "");
+    std::printf("       wall        MB/s      cpu\n");
+    std::printf("cconv  %8.3f s %6.0f %8.3f s\niconv  %8.3f s %6.0f %8.3f s\nratio  %7.2fx %15.2fx\n", best[0].wall,
+                size / best[0].wall, best[0].cpu, best[1].wall, size / best[1].wall, best[1].cpu,
+                best[1].wall / best[0].wall, best[1].cpu / best[0].cpu);
     return 0;
 }
 
@@ -354,6 +415,7 @@ int main(int argc, char **argv) {
     std::string input, from, to, cconv;
     std::size_t pieces = 0;
     int runs = 5;
+    bool cold = false;
     std::vector<char *> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -364,6 +426,7 @@ int main(int argc, char **argv) {
         else if (a == "--pieces") pieces = std::strtoull(value().c_str(), nullptr, 10);
         else if (a == "--cconv") cconv = value();
         else if (a == "--runs") runs = std::atoi(value().c_str());
+        else if (a == "--cold") cold = true;
         else rest.push_back(argv[i]);
     }
     Names fromNames{}, toNames{};
@@ -371,7 +434,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "--from and --to: shift_jis, windows31j, euc-jp, iso-2022-jp, utf-8, utf-16le, utf-16be\n");
         return 2;
     }
-    if (!cconv.empty()) return programMode(cconv, input, fromNames, toNames, runs);
+    if (!cconv.empty()) return programMode(cconv, input, fromNames, toNames, runs, cold);
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());

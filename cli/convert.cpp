@@ -17,6 +17,10 @@ constexpr std::size_t kLongestCharacter = 6;
 // The output buffer grows only when one code does not fit into it at all.
 constexpr std::size_t kMaxOutput = 1 << 20;
 
+// Room for what one block turns into, so that one call converts it whole in
+// the common cases (ASCII into 16-bit units doubles it).
+std::size_t outputRoom(std::size_t block) { return 2 * block; }
+
 void say(const std::string &text) { std::fprintf(stderr, "cconv: %s\n", text.c_str()); }
 
 std::string hexBytes(const unsigned char *p, std::size_t n) {
@@ -100,24 +104,56 @@ bool stuckOn(const CconvContext &ctx, const unsigned char *tail, std::size_t siz
 
 }  // namespace
 
-bool Reader::read(unsigned char *buf, std::size_t size, std::size_t *got, std::string *error) {
-    if (pos_ < prefix_.size()) {
-        std::size_t n = std::min(size, prefix_.size() - pos_);
-        std::memcpy(buf, prefix_.data() + pos_, n);
-        pos_ += n;
-        offset_ += n;
-        *got = n;
+Reader::Reader(Input &input, std::vector<unsigned char> prefix, std::size_t skip, std::size_t blockSize)
+    : input_(input), prefix_(std::move(prefix)), prefixPos_(skip), block_(blockSize), offset_(skip) {
+    input_.map();
+    if (input_.mapped()) {
+        // The bytes detection read are in the mapping too, at the same offsets.
+        prefix_.clear();
+        data_ = input_.mapped() + skip;
+        input_.mappedSeen(skip);
+    } else {
+        buffer_.resize(blockSize + kMaxCarry);
+        data_ = buffer_.data();
+    }
+}
+
+bool Reader::more(std::size_t *got, std::string *error) {
+    if (input_.mapped()) {
+        // A file that shrank since detection read it ends here.
+        const std::uint64_t end = offset_ + have_, size = std::uint64_t(input_.size());
+        *got = end < size ? std::size_t(std::min<std::uint64_t>(block_, size - end)) : 0;
+        have_ += *got;
+        input_.mappedSeen(end + *got);
         return true;
     }
-    if (!input_.read(buf, size, got, error)) return false;
-    offset_ += *got;
+    unsigned char *to = buffer_.data() + have_;
+    const std::size_t room = std::min(block_, buffer_.size() - have_);
+    if (prefixPos_ < prefix_.size()) {
+        *got = std::min(room, prefix_.size() - prefixPos_);
+        std::memcpy(to, prefix_.data() + prefixPos_, *got);
+        prefixPos_ += *got;
+    } else if (!input_.read(to, room, got, error)) {
+        return false;
+    }
+    have_ += *got;
     return true;
+}
+
+void Reader::drop(std::size_t n) {
+    offset_ += n;
+    have_ -= n;
+    if (input_.mapped()) {
+        data_ += n;
+        input_.mappedDone(offset_);
+    } else if (n && have_) {
+        std::memmove(buffer_.data(), buffer_.data() + n, have_);
+    }
 }
 
 Converter::Converter(const Options &opts, Output &output, Progress &progress)
     : opts_(opts), output_(output), progress_(progress) {
-    in_.resize(opts.bufferSize + kMaxCarry);
-    out_.resize(opts.bufferSize);
+    out_.resize(outputRoom(opts.bufferSize));
     ctx_.output = out_.data();
     ctx_.outputSize = std::int32_t(out_.size());
 }
@@ -182,7 +218,7 @@ void Converter::reportDecodeError(Reader &reader, const CconvContext &before, in
     std::size_t n = std::size_t(s.end - s.start);
     if (n == 0 && s.start < ctx_.inputSize) n = 1;
     std::string what = n == 1 ? "byte " : "bytes ";
-    failWith(reader, "cannot decode " + what + hexBytes(in_.data() + s.start, n) + at(s.start) + " (" + srcName_ + ")");
+    failWith(reader, "cannot decode " + what + hexBytes(ctx_.input + s.start, n) + at(s.start) + " (" + srcName_ + ")");
 }
 
 void Converter::reportUnmappable(Reader &reader, const CconvContext &before) {
@@ -212,23 +248,20 @@ int Converter::skipUndecodable() {
 }
 
 bool Converter::convert(Reader &reader) {
-    std::size_t have = 0;  // bytes carried over at in_[0..have)
     bool atEnd = false;
     std::int32_t finalAt = -1;  // where the final piece was last given
-    base_ = reader.offset();
     std::string error;
     for (;;) {
         if (!atEnd) {
             std::size_t got = 0;
-            if (!reader.read(in_.data() + have, std::min(opts_.bufferSize, in_.size() - have), &got, &error))
-                return failWith(reader, error);
+            if (!reader.more(&got, &error)) return failWith(reader, error);
             atEnd = got == 0;
-            have += got;
             progress_.update(reader.input());
         }
-        ctx_.input = in_.data();
+        ctx_.input = reader.data();
         ctx_.inputPos = 0;
-        ctx_.inputSize = std::int32_t(have);
+        ctx_.inputSize = std::int32_t(reader.size());
+        base_ = reader.offset();
         int resumed = -1;  // status of a skipping call, handled before calling again
         for (;;) {
             CconvContext before = ctx_;
@@ -252,8 +285,7 @@ bool Converter::convert(Reader &reader) {
                 continue;
             }
             if (st == CCONV_DONE) {
-                have = 0;
-                base_ += std::uint64_t(ctx_.inputSize);
+                reader.drop(reader.size());
                 break;
             }
             if (st == CCONV_NEED_INPUT) {
@@ -274,12 +306,10 @@ bool Converter::convert(Reader &reader) {
                 // unable to read these bytes however many follow.
                 bool stuck = tail >= kMaxCarry ||
                              ((atEnd || tail > kLongestCharacter) &&
-                              stuckOn(ctx_, in_.data() + ctx_.inputPos, tail, out_.size()));
+                              stuckOn(ctx_, ctx_.input + ctx_.inputPos, tail, out_.size()));
                 if (!stuck && !atEnd) {
-                    // Carry the tail over in front of the next buffer.
-                    std::memmove(in_.data(), in_.data() + ctx_.inputPos, tail);
-                    base_ += std::uint64_t(ctx_.inputPos);
-                    have = tail;
+                    // Carry the tail over in front of the next block.
+                    reader.drop(std::size_t(ctx_.inputPos));
                     break;
                 }
                 if (!stuck) {
@@ -287,8 +317,7 @@ bool Converter::convert(Reader &reader) {
                         return failWith(reader, "incomplete character" + at(ctx_.inputPos) +
                                                     " at the end of the input (" + srcName_ + ")");
                     if (!sameStretch) ++undecodable_;
-                    have = 0;
-                    base_ += std::uint64_t(ctx_.inputSize);
+                    reader.drop(reader.size());
                     ctx_.status = CCONV_DONE;
                     break;
                 }
@@ -299,7 +328,7 @@ bool Converter::convert(Reader &reader) {
                 }
                 std::size_t n = std::min<std::size_t>(tail, 3);
                 return failWith(reader, std::string(n == 1 ? "cannot decode byte " : "cannot decode bytes ") +
-                                            hexBytes(in_.data() + ctx_.inputPos, n) + at(ctx_.inputPos) + " (" +
+                                            hexBytes(ctx_.input + ctx_.inputPos, n) + at(ctx_.inputPos) + " (" +
                                             srcName_ + ")");
             }
             // A source code that its code set leaves without a character comes
@@ -326,7 +355,7 @@ bool Converter::convert(Reader &reader) {
             return failWith(reader, "the library cannot convert from " + srcName_ + " to " + dstName_ +
                                         " (status " + std::to_string(st) + ")");
         }
-        if (atEnd && have == 0) break;
+        if (atEnd && reader.size() == 0) break;
     }
     if (!flush()) return failWith(reader, output_.error());
     progress_.update(reader.input(), true);

@@ -13,20 +13,31 @@
 
 namespace cli {
 
-// Bytes of an input: first those already read (for detection), then the rest.
+// The bytes of an input not converted yet: a tail carried over from the
+// last block, then the block that more() added. A mapped file is read in
+// place; anything else is read into a buffer, first the bytes that
+// detection already read, then the rest.
 class Reader {
 public:
-    Reader(Input &input, std::vector<unsigned char> prefix, std::size_t skip)
-        : input_(input), prefix_(std::move(prefix)), pos_(skip) {}
-    bool read(unsigned char *buf, std::size_t size, std::size_t *got, std::string *error);
+    Reader(Input &input, std::vector<unsigned char> prefix, std::size_t skip, std::size_t blockSize);
+    const unsigned char *data() const { return data_; }
+    std::size_t size() const { return have_; }
+    // Adds up to one block after size() bytes; *got is 0 at the end.
+    bool more(std::size_t *got, std::string *error);
+    // The first n bytes are converted: the rest moves to the front.
+    void drop(std::size_t n);
     Input &input() { return input_; }
-    std::uint64_t offset() const { return offset_; }  // file offset of the next byte read
+    std::uint64_t offset() const { return offset_; }  // file offset of data()[0]
 
 private:
     Input &input_;
     std::vector<unsigned char> prefix_;
-    std::size_t pos_;
-    std::uint64_t offset_ = pos_;
+    std::size_t prefixPos_;
+    std::size_t block_;
+    std::vector<unsigned char> buffer_;  // unused when mapped
+    const unsigned char *data_ = nullptr;
+    std::size_t have_ = 0;
+    std::uint64_t offset_;
 };
 
 class Converter {
@@ -61,9 +72,9 @@ private:
     Output &output_;
     Progress &progress_;
     CconvContext ctx_{};
-    std::vector<unsigned char> in_, out_;
+    std::vector<unsigned char> out_;
     std::string srcName_, dstName_;
-    std::uint64_t base_ = 0;  // file offset of in_[0]
+    std::uint64_t base_ = 0;  // file offset of ctx_.input[0]
     std::uint64_t undecodable_ = 0, unencodable_ = 0;
     bool midSkip_ = false;  // the last skip stopped at the end of the buffer
 };

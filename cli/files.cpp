@@ -14,6 +14,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -35,6 +36,26 @@ extern "C" void removeTempAndExit(int sig) {
     std::raise(sig);
 }
 
+#if defined(F_SETPIPE_SZ)
+constexpr int kPipeSize = 1 << 20;  // what Linux lets any user ask for by default
+#endif
+
+#if !defined(_WIN32)
+// Mapped bytes back the conversion: hand back what is done in steps this
+// large, so that a long input never stays resident as a whole.
+constexpr std::uint64_t kReleaseStep = 1u << 20;
+
+// A mapped input that shrinks under us faults on the lost pages: say so and
+// fail like any read error, instead of dying without a word.
+extern "C" void inputShrank(int) {
+    static const char kMessage[] = "cconv: an input file shrank while it was being read\n";
+    ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)ignored;
+    if (gTempPath[0]) ::unlink(gTempPath);
+    _exit(1);
+}
+#endif
+
 }  // namespace
 
 void useBinaryStdio() {
@@ -45,7 +66,44 @@ void useBinaryStdio() {
 }
 
 Input::~Input() {
+#if !defined(_WIN32)
+    if (map_) ::munmap(const_cast<unsigned char *>(map_), std::size_t(size_));
+#endif
     if (owned_ && file_) std::fclose(file_);
+}
+
+void Input::map() {
+#if !defined(_WIN32)
+    if (map_ || !owned_) return;
+    struct stat st{};
+    int fd = fileno(file_);
+    // Empty files and anything but a regular file (a pipe, a device) are read.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
+    if (std::uint64_t(st.st_size) > std::uint64_t(SIZE_MAX)) return;
+    void *p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) return;
+    ::madvise(p, std::size_t(st.st_size), MADV_SEQUENTIAL);
+    map_ = static_cast<const unsigned char *>(p);
+    size_ = std::int64_t(st.st_size);
+    static bool handled = false;
+    if (!handled) {
+        std::signal(SIGBUS, inputShrank);
+        handled = true;
+    }
+#endif
+}
+
+void Input::mappedDone(std::uint64_t upTo) {
+    mappedSeen(upTo);
+#if !defined(_WIN32)
+    static const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+    if (!map_ || upTo < released_ + kReleaseStep) return;
+    std::uint64_t end = upTo / page * page;
+    ::madvise(const_cast<unsigned char *>(map_) + released_, std::size_t(end - released_), MADV_DONTNEED);
+    released_ = end;
+#else
+    (void)upTo;
+#endif
 }
 
 bool Input::open(const std::string &path, std::string *error) {
@@ -84,7 +142,16 @@ bool Input::read(unsigned char *buf, std::size_t size, std::size_t *got, std::st
 Output::~Output() { abandon(); }
 
 bool Output::openStdout() {
+    std::fflush(stdout);  // writes below bypass its buffer
     file_ = stdout;
+#if defined(F_SETPIPE_SZ)
+    // Into a pipe, a block's output (up to twice the block) fits at once when
+    // the pipe holds more than the default 64 KiB: cconv converts the next
+    // block while the reader takes this one, instead of taking turns. Where
+    // the system refuses, the pipe stays as it is.
+    struct stat st{};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeSize);
+#endif
     name_ = "<stdout>";
     return true;
 }
@@ -154,10 +221,26 @@ bool Output::openFile(const std::string &target, std::string *error) {
 
 bool Output::write(const unsigned char *data, std::size_t size) {
     if (!size) return true;
+#if defined(_WIN32)
     if (std::fwrite(data, 1, size, file_) != size) {
         if (error_.empty()) error_ = std::string("write error: ") + systemError(errno);
         return false;
     }
+#else
+    // Straight from the conversion buffer: a stdio buffer would only copy
+    // blocks this large once more. Nothing goes through file_'s own buffer.
+    const int fd = fileno(file_);
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (error_.empty()) error_ = std::string("write error: ") + systemError(n < 0 ? errno : EIO);
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+#endif
     return true;
 }
 

@@ -21,6 +21,19 @@ public:
     bool open(const std::string &path, std::string *error);
     // Up to size bytes; 0 at the end. False on a read error.
     bool read(unsigned char *buf, std::size_t size, std::size_t *got, std::string *error);
+    // Maps a named regular file whole where the system can (POSIX), so that
+    // conversion reads the page cache without a copy; mapped() is null when
+    // it cannot. The bytes are those of the file's size now, even if it grows.
+    void map();
+    const unsigned char *mapped() const { return map_; }
+    // Mapped bytes [0, upTo) are given to the conversion: counted as read
+    // for the progress line.
+    void mappedSeen(std::uint64_t upTo) {
+        if (upTo > consumed_) consumed_ = upTo;
+    }
+    // Mapped bytes [0, upTo) are converted: handed back to the system (in
+    // large steps) so that memory stays flat however long the file.
+    void mappedDone(std::uint64_t upTo);
     const std::string &name() const { return name_; }   // as shown in messages
     std::int64_t size() const { return size_; }         // -1 when not known
     std::uint64_t consumed() const { return consumed_; }
@@ -31,6 +44,8 @@ private:
     std::string name_;
     std::int64_t size_ = -1;
     std::uint64_t consumed_ = 0;
+    const unsigned char *map_ = nullptr;
+    std::uint64_t released_ = 0;  // mapped bytes before this are handed back
 };
 
 // Where the converted text goes. To a file, it is written beside the target

@@ -252,7 +252,7 @@ int convert(const Options &o) {
             conv.bindSource(from);
         }
         first = false;
-        Reader reader(input, std::move(window), skip);
+        Reader reader(input, std::move(window), skip, o.bufferSize);
         if (!conv.convert(reader)) {
             output.abandon();
             return kFailed;

@@ -332,6 +332,36 @@ TEST_F(Cconv, EveryBufferSize) {
     }
 }
 
+// Standard input is read into a buffer and a named file is mapped: the two
+// give the same text, errors and offsets at every buffer size, with the
+// bytes read for detection handed on first.
+TEST_F(Cconv, StandardInputAsTheFile) {
+    fixture::writeBytes(dir_->file("late-bad.sjis"), sample("ja-shift_jis.txt") + "\x82\xa0\x82\xff" "after");
+    const std::vector<std::vector<std::string>> cases = {
+        {"@S/ja-shift_jis.txt"},
+        {"@S/ja-utf-16.txt"},
+        {"-f", "iso-2022-jp", "-t", "utf-16le", "@S/ja-iso-2022-jp.txt"},
+        {"-f", "sjis", "@T/late-bad.sjis"},
+        {"-c", "-f", "sjis", "@T/late-bad.sjis"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args;
+        for (const auto &a : c) args.push_back(expand(a));
+        SCOPED_TRACE(args.back());
+        const std::string file = args.back(), text = fixture::readBytes(file);
+        for (const char *size : {"1", "2", "3", "5", "8", "4096", "65536"}) {
+            std::vector<std::string> named = args;
+            named.insert(named.begin(), {"--buffer-size", size});
+            std::vector<std::string> piped = named;
+            piped.back() = "-";
+            Result a = run(named), b = run(piped, text);
+            EXPECT_EQ(b.out, a.out) << "buffer size " << size;
+            EXPECT_EQ(b.err, replaceAll(a.err, file, "<stdin>")) << "buffer size " << size;
+            EXPECT_EQ(b.status, a.status) << "buffer size " << size;
+        }
+    }
+}
+
 // か゚ (U+304B U+309A) is one JIS X 0213 character however the reads split
 // it: here か ends exactly at the end of a read (4 KiB, 64 KiB, 1 MiB), and
 // a か that ends the file is written alone.

@@ -1,7 +1,8 @@
 // cconv when the system says no: a full device, a reader that goes away, an
-// input that cannot be read, a file-size limit under -o. The failure is
-// reported and the exit status is 1; a closed pipe ends quietly; -o never
-// leaves a partial file or a temporary behind.
+// input that cannot be read, a file-size limit under -o, an input file that
+// shrinks while it is read. The failure is reported and the exit status is 1;
+// a closed pipe ends quietly; -o never leaves a partial file or a temporary
+// behind. Long inputs keep peak memory flat.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,8 @@ struct Outcome {
 
 struct Spawn {
     std::vector<std::string> args;
-    std::string in = "/dev/null", out;  // out empty: stdout is outFd
-    int outFd = -1;
+    std::string in = "/dev/null", out;  // in empty: stdin is inFd; out empty: stdout is outFd
+    int inFd = -1, outFd = -1;
     long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
 };
 
@@ -40,7 +42,7 @@ pid_t start(const Spawn &s, const std::string &errPath) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     // Child: only calls that are safe after fork.
-    int in = open(s.in.c_str(), O_RDONLY);
+    int in = s.in.empty() ? s.inFd : open(s.in.c_str(), O_RDONLY);
     int out = s.out.empty() ? s.outFd : open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(125);
@@ -57,9 +59,12 @@ pid_t start(const Spawn &s, const std::string &errPath) {
     _exit(126);
 }
 
-int finish(pid_t pid) {
+// peakKiB: the child's peak resident set, when asked for.
+int finish(pid_t pid, long *peakKiB = nullptr) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (peakKiB) *peakKiB = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -176,6 +181,84 @@ TEST_F(CconvIoFaults, OutputFileIsNeverLeftPartial) {
     EXPECT_NE(r.err.find(dir.file("gone")), std::string::npos) << r.err;
     EXPECT_TRUE(fixture::readBytes(target) == fixture::readBytes(dir.file("whole.txt")));
     EXPECT_EQ(leftovers("out.txt").size(), 1u) << "only whole.txt beside it";
+}
+
+// Peak memory does not grow with the input: 100 MB through a pipe (read in
+// blocks) and as a file (mapped, handed back as it is done) stay within a
+// few MB of what 1 MB takes, and under 32 MB. Sanitizers change what memory
+// a process holds, so only the plain build measures it.
+TEST_F(CconvIoFaults, PeakMemoryStaysFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "peak memory is not meaningful under AddressSanitizer";
+#endif
+    const std::string line = "ABC \x82\xA0\x82\xA2\x82\xA4 \x88\x9F\r\n";
+    std::string chunk;
+    while (chunk.size() < 1u << 20) chunk += line;
+    // Through a pipe, fed as the child reads.
+    auto piped = [&](std::size_t megabytes) {
+        int pipeFds[2];
+        EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+        fixture::TempDir io;
+        Spawn s;
+        s.args = {"-f", "sjis", "-t", "utf-16le", "-"};
+        s.in = "";
+        s.inFd = pipeFds[0];
+        s.out = "/dev/null";
+        pid_t pid = start(s, io.file("err"));
+        close(pipeFds[0]);
+        for (std::size_t i = 0; i < megabytes; ++i)
+            EXPECT_EQ(write(pipeFds[1], chunk.data(), chunk.size()), ssize_t(chunk.size()));
+        close(pipeFds[1]);
+        long peak = 0;
+        EXPECT_EQ(finish(pid, &peak), 0) << fixture::readBytes(io.file("err"));
+        return peak;
+    };
+    // As a file: a sparse one costs no disk, and its pages are mapped like any.
+    auto mapped = [&](std::size_t megabytes) {
+        const std::string path = dir.file("long.txt");
+        fixture::writeBytes(path, chunk);
+        EXPECT_EQ(truncate(path.c_str(), off_t(megabytes) << 20), 0);
+        Spawn s;
+        s.args = {"-f", "sjis", "-t", "utf-16le", path};
+        s.out = "/dev/null";
+        fixture::TempDir io;
+        long peak = 0;
+        EXPECT_EQ(finish(start(s, io.file("err")), &peak), 0) << fixture::readBytes(io.file("err"));
+        return peak;
+    };
+    for (auto &[how, measure] : {std::pair<const char *, std::function<long(std::size_t)>>{"piped", piped},
+                                 {"mapped", mapped}}) {
+        SCOPED_TRACE(how);
+        const long small = measure(1), large = measure(100);
+        EXPECT_LT(large, 32 * 1024) << "KiB at 100 MB";
+        EXPECT_LT(large, small + 4 * 1024) << "KiB at 100 MB against " << small << " at 1 MB";
+    }
+}
+
+// A mapped input that shrinks under the conversion fails like a read error:
+// status 1 and a message, and -o leaves no temporary behind.
+TEST_F(CconvIoFaults, InputThatShrinksFails) {
+    const std::string path = dir.file("shrinking.txt");
+    fixture::writeBytes(path, "x");
+    ASSERT_EQ(truncate(path.c_str(), off_t(64) << 20), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    fixture::TempDir io;
+    Spawn s;
+    s.args = {"-f", "sjis", "-t", "utf-16le", path};
+    s.outFd = pipeFds[1];
+    pid_t pid = start(s, io.file("err"));
+    close(pipeFds[1]);
+    // The child waits on the full pipe well before the end: cut the file then.
+    char buf[65536];
+    ASSERT_GT(read(pipeFds[0], buf, 1), 0);
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    while (read(pipeFds[0], buf, sizeof buf) > 0) {
+    }
+    close(pipeFds[0]);
+    EXPECT_EQ(finish(pid), 1);
+    const std::string err = fixture::readBytes(io.file("err"));
+    EXPECT_NE(err.find("shrank"), std::string::npos) << err;
 }
 
 }  // namespace
