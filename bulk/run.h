@@ -137,6 +137,21 @@ struct Cursor {
         pos = toPos;
         opos = toOpos;
     }
+    // count characters (count > 0) of one unit each that a block took,
+    // ending at input toPos and output toOpos; the last starts at lastAt and
+    // is written at lastOutAt, the one before starts at prevAt.
+    [[gnu::always_inline]] void tookBlock(std::size_t count, std::size_t toPos, std::size_t toOpos, std::size_t prevAt,
+                                          std::size_t lastAt, std::size_t lastOutAt) {
+        prevIn = count >= 2 ? prevAt : lastIn;
+        lastIn = lastAt;
+        lastOut = lastOutAt;
+        lastUnits = 1;
+        lastPlan = plan;
+        pos = toPos;
+        opos = toOpos;
+        chars += std::uint32_t(count);
+        units += std::uint32_t(count);
+    }
     // A block of count characters of inUnit bytes each, written outUnit bytes each, one unit each.
     [[gnu::always_inline]] void tookRun(std::size_t count, std::size_t inUnit, std::size_t outUnit) {
         prevIn = count >= 2 ? pos + (count - 2) * inUnit : lastIn;

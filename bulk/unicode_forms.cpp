@@ -7,14 +7,6 @@
 #include "bulk/utf_blocks.h"
 #include "unicode/rules.h"
 
-namespace {
-
-constexpr bool isCombiningMark(std::uint32_t cp) {
-    return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
-}
-
-}  // namespace
-
 // After a base that a mark may join: the next character must be whole, well
 // formed and no combining mark, so that the decoder reads the base alone.
 bool utf8FollowerPlain(const unsigned char *q) {
@@ -167,19 +159,23 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
     const bool blocks = simd && plan.ascii.out == AsciiOut::kByte && utfBlocksAvailable();
     const PassPages pass(plan, kPageUtf8);
     const bool asciiPasses = plan.ascii.controls && plan.ascii.except[0] == 0x80;
+    const auto blockRun = utfBlocksAvx2() ? utf16To8BlocksAvx2 : utf16To8Blocks;
     Cursor c(r);
     auto unitAt = [&](std::size_t i) -> std::uint32_t {
         return big ? (std::uint32_t(c.in[i]) << 8) | c.in[i + 1] : c.in[i] | (std::uint32_t(c.in[i + 1]) << 8);
     };
     while (c.more()) {
         const std::uint32_t u = unitAt(c.pos);
-        if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
-        if (u >= 0x800 && blocks) {
+        // The blocks take ASCII too where it passes, so that text which
+        // mixes the two stays in them.
+        if (u < 0x80 && ascii.on() && !(blocks && asciiPasses) && ascii.run(c)) continue;
+        if (blocks && (u >= 0x800 || (u < 0x80 && asciiPasses))) {
             Cursor copy = c;  // the blocks are compiled apart: c stays in registers
-            if (utf16To8Blocks(copy, pass, big, asciiPasses)) {
+            if (blockRun(copy, pass, big, asciiPasses)) {
                 c = copy;
                 continue;
             }
+            if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
         }
         if (u >= 0xD800 && u <= 0xDFFF) break;
         const std::uint32_t e = wide[u].load(std::memory_order_relaxed);

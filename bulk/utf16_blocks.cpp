@@ -1,105 +1,54 @@
-// Blocks from UTF-16 to UTF-8. Built with SSSE3 on x86 (see
-// CMakeLists.txt); called only where the processor has it.
+// Blocks from UTF-16 to UTF-8, sixteen units per step. Built with SSSE3 on
+// x86 (see CMakeLists.txt); called only where the processor has it.
 #include "bulk/utf_blocks.h"
 
 #if defined(__SSSE3__)
-#include "bulk/utf_simd.h"
+#include <tmmintrin.h>
 
-using namespace utf_simd;
+#include "bulk/utf16_steps.h"
+
+using namespace utf16_steps;
 
 namespace {
 
-// How eight units of one and three bytes are laid out, by the mask of the
-// three-byte ones: output byte j comes from `first` (leads of units 0-7,
-// second bytes at 8-15) or from `third` (last bytes, or the ASCII byte).
-struct MixedLayout {
-    __m128i first0, third0, first1, third1;
-    unsigned length;      // bytes written for the eight units
-    unsigned lastLength;  // of them, the last unit's
-};
-
-struct MixedLayouts {
-    MixedLayout at[256];
-    MixedLayouts() {
-        for (unsigned m = 0; m < 256; ++m) {
-            signed char first[32], third[32];
-            for (unsigned j = 0; j < 32; ++j) first[j] = third[j] = -1;
-            unsigned j = 0;
-            for (unsigned i = 0; i < 8; ++i) {
-                if (m & (1u << i)) {
-                    first[j++] = static_cast<signed char>(i);
-                    first[j++] = static_cast<signed char>(8 + i);
-                }
-                third[j++] = static_cast<signed char>(i);
-            }
-            MixedLayout &l = at[m];
-            l.first0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first));
-            l.third0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third));
-            l.first1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + 16));
-            l.third1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(third + 16));
-            l.length = j;
-            l.lastLength = (m & 0x80) ? 3 : 1;
-        }
+struct Ssse3 {
+    using V = __m128i;
+    static constexpr unsigned kUnits = 16, kAll = 0xFFFF;
+    static V set1(char c) { return _mm_set1_epi8(c); }
+    static V broadcast(const void *p) { return load(p); }
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V eq(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+    static V gt(V a, V b) { return _mm_cmpgt_epi8(a, b); }
+    static V shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
+    static V addsU(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V sub(V a, V b) { return _mm_sub_epi8(a, b); }
+    template <int n> static V srli16(V a) { return _mm_srli_epi16(a, n); }
+    template <int n> static V slli16(V a) { return _mm_slli_epi16(a, n); }
+    static unsigned bits(V a) { return unsigned(_mm_movemask_epi8(a)); }
+    static void units(const unsigned char *p, V split, V &lo, V &hi) {
+        const V a = _mm_shuffle_epi8(load(p), split), b = _mm_shuffle_epi8(load(p + 16), split);
+        lo = _mm_unpacklo_epi64(a, b);
+        hi = _mm_unpackhi_epi64(a, b);
+    }
+    static void storeAscii(unsigned char *out, V lo) { store(out, lo); }
+    static void storeThree(unsigned char *out, V b0, V b1, V b2) {
+        const V pairsLow = _mm_unpacklo_epi8(b0, b1), pairsHigh = _mm_unpackhi_epi8(b0, b1);
+        for (unsigned v = 0; v < 3; ++v)
+            store(out + 16 * v, or_(or_(shuffle(pairsLow, load(kLayouts.threeLow[v])), shuffle(pairsHigh, load(kLayouts.threeHigh[v]))),
+                                    shuffle(b2, load(kLayouts.threeThird[v]))));
+    }
+    static unsigned storeMixed(unsigned char *out, V b0, V b1, V last, unsigned three) {
+        const unsigned n = mixedEight(out, _mm_unpacklo_epi64(b0, b1), last, three & 0xFF);
+        return n + mixedEight(out + n, _mm_unpackhi_epi64(b0, b1), _mm_srli_si128(last, 8), three >> 8);
     }
 };
-
-const MixedLayouts &mixedLayouts() {
-    static const MixedLayouts layouts;
-    return layouts;
-}
 
 }  // namespace
 
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiTo) {
-    const MixedLayouts &layouts = mixedLayouts();
-    std::size_t taken = 0;
-    while (c.pos + 18 <= c.end && c.opos + 32 <= c.oend) {
-        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.in + c.pos));
-        if (bigEndian) u = swapBytes(u);
-        const unsigned char *after = c.in + c.pos + 16;
-        const unsigned next = bigEndian ? (unsigned(after[0]) << 8) | after[1] : after[0] | (unsigned(after[1]) << 8);
-        if (next == 0x309A) break;
-        // ASCII that passes: 20-7E and the line ends and tab.
-        __m128i ascii = _mm_setzero_si128();
-        if (asciiTo) {
-            const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(u, _mm_set1_epi16(0x1F)),
-                                                    _mm_cmplt_epi16(u, _mm_set1_epi16(0x7F)));
-            const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(10)),
-                                                           _mm_cmpeq_epi16(u, _mm_set1_epi16(13))),
-                                              _mm_cmpeq_epi16(u, _mm_set1_epi16(9)));
-            ascii = _mm_or_si128(printable, ends);
-        }
-        const int asciiBits = _mm_movemask_epi8(ascii);
-        const int threeBits = threeByteUnits(u);
-        if ((asciiBits | threeBits) != 0xFFFF) break;
-        // Pages of the three-byte units must pass; ASCII lanes look at page 0,
-        // which is never a block page, so they are taken out of the test.
-        const int asciiUnits = _mm_movemask_epi8(_mm_packs_epi16(ascii, _mm_setzero_si128())) & 0xFF;
-        if ((passingUnits(pass, u) | asciiUnits) != 0xFF) break;
-        const __m128i b0 = _mm_or_si128(_mm_srli_epi16(u, 12), _mm_set1_epi16(0xE0));
-        const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-        const __m128i b2 = _mm_or_si128(_mm_and_si128(u, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-        const __m128i last = _mm_or_si128(_mm_and_si128(ascii, u), _mm_andnot_si128(ascii, b2));
-        const __m128i first = _mm_packus_epi16(b0, b1);
-        const __m128i third = _mm_packus_epi16(last, last);
-        const unsigned mask = unsigned(~asciiUnits) & 0xFF;
-        const MixedLayout &l = layouts.at[mask];
-        const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(first, l.first0), _mm_shuffle_epi8(third, l.third0));
-        const __m128i o1 = _mm_or_si128(_mm_shuffle_epi8(first, l.first1), _mm_shuffle_epi8(third, l.third1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos), o0);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(c.out + c.opos + 16), o1);
-        c.prevIn = c.pos + 12;
-        c.lastIn = c.pos + 14;
-        c.lastOut = c.opos + l.length - l.lastLength;
-        c.lastUnits = 1;
-        c.lastPlan = c.plan;
-        c.pos += 16;
-        c.opos += l.length;
-        c.chars += 8;
-        c.units += 8;
-        taken += 8;
-    }
-    return taken;
+    return blocks<Ssse3>(c, pass, bigEndian, asciiTo);
 }
 
 #else

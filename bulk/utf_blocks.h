@@ -9,9 +9,15 @@
 
 #include "bulk/run.h"
 
+// The marks that may join the character before them.
+constexpr bool isCombiningMark(std::uint32_t cp) {
+    return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
+}
+
 // Whether this processor runs the blocks (checked once, at attach).
 void utfBlocksDetect();
 bool utfBlocksAvailable();
+bool utfBlocksAvx2();
 
 // The pages of a plan whose characters pass unchanged (one of kPageUtf16Le,
 // kPageUtf16Be, kPageUtf8), as 32 bytes of bits (byte k: pages 8k to 8k + 7),
@@ -31,6 +37,8 @@ std::size_t utf8To16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
 // first twelve bytes of sixteen, when asciiPasses holds as above.
 std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian);
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
+// The same with AVX2, where utfBlocksAvx2 says so.
+std::size_t utf16To8BlocksAvx2(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
 // The code points of five three-byte sequences at p (16 bytes readable) into
 // cps[0..4] (room for 8), when they are five from U+0800 up without
 // surrogates or the mark U+309A.
