@@ -7,6 +7,7 @@
 
 #include "bulk/plan.h"
 #include "bulk/run.h"
+#include "bulk/utf8_table.h"
 #include "bulk/utf_blocks.h"
 #include "japanese/rules.h"
 #include "unicode/rules.h"
@@ -46,7 +47,9 @@ bool unicodeSource(SourceForm form) { return form == SourceForm::kUtf8 || form =
 
 void bulkAttach() {
     const char *v = std::getenv("LUNZAV43_BULK");
-    utfBlocksDetect(!(v && std::strcmp(v, "ssse3") == 0));
+    const bool allowAvx2 = !(v && std::strcmp(v, "ssse3") == 0);
+    utfBlocksDetect(allowAvx2);
+    utf8TableDetect(allowAvx2);
     if (v && std::strcmp(v, "0") == 0)
         gMode.store(kBulkOff, std::memory_order_relaxed);
     else if (v && std::strcmp(v, "scalar") == 0)

@@ -3,9 +3,9 @@
 // broken sequences) is left to the engine.
 #include "bulk/ascii.h"
 #include "bulk/run.h"
+#include "bulk/utf8_table.h"
 #include "bulk/utf_blocks.h"
-
-namespace {
+#include "unicode/rules.h"
 
 // After a base that a mark may join: the next character must be whole, well
 // formed and no combining mark, so that the decoder reads the base alone.
@@ -22,6 +22,8 @@ bool utf8FollowerPlain(const unsigned char *q) {
     }
     return false;
 }
+
+namespace {
 
 // Three-byte sequences one after another, decoded and looked up in one step,
 // as Cursor::take would take them, with what only the last two leave in the
@@ -65,8 +67,23 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const bool mixedBlocks = blocks && plan.ascii.controls && plan.ascii.except[0] == 0x80;
     const bool avx2Blocks = mixedBlocks && utfBlocksAvx2();
     const bool decodeFive = simd && !unitsOut && utfBlocksAvailable() && !plan.switchTo;
+    // Else whole blocks of any plain characters through the table, where a
+    // SIMD level runs them; what they leave goes one character at a time.
+    const bool tableBlocks = simd && !unitsOut;
+    const TableWidths widths{2, plan.key.encodeRule->handler == encodeUtf8 ? 3u : 2u};
     Cursor c(r);
     while (c.more()) {
+        if (tableBlocks) {
+            Cursor copy = c;  // the blocks are compiled apart: c stays in registers
+            if (utf8TableBlocks(copy, widths)) {
+                c = copy;
+                if (c.plan->wide != wide) {  // another designation
+                    wide = c.plan->wide;
+                    ascii = bulk_ascii::Runner(c.plan->ascii, bulk_ascii::In::kByte, simd);
+                }
+                if (!c.more()) break;
+            }
+        }
         const unsigned char *p = c.in + c.pos;
         const unsigned b = p[0];
         std::uint32_t cp;

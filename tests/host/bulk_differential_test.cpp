@@ -274,12 +274,14 @@ std::string sourceText(hostlib::Library &lib, const std::string &src, bool bigEn
         for (std::size_t i = 0; i < inserts; ++i)
             text.insert(rng() % (text.size() + 1), isoPieces[rng() % std::size(isoPieces)]);
     }
-    // Three-byte forms that decode to no character: surrogates (twice in a
-    // page, so that the second meets the page filled) and overlong ones.
+    // UTF-8 forms that look whole but are not plain, put between characters:
+    // surrogates (twice in a page, so that the second meets the page filled),
+    // overlong forms, four bytes, a lead cut short.
     static const std::string utf8Forms[] = {"\xED\xA0\x80", "\xED\xA5\xBF", "\xED\xBF\xBF", "\xE0\x80\x80",
-                                            "\xE0\x9F\xBF"};
-    if (src == "utf-8" && rng() % 4 == 0) {
-        const std::size_t inserts = 1 + rng() % 4;
+                                            "\xE0\x9F\xBF", "\xE0\x80\xAF", "\xC1\xBF",     "\xF0\x9F\x98\x80",
+                                            "\xE3\x81"};
+    if (src == "utf-8" && rng() % 3 == 0) {
+        const std::size_t inserts = 1 + rng() % 6;
         for (std::size_t i = 0; i < inserts; ++i) {
             std::size_t at = rng() % (text.size() + 1);
             while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
