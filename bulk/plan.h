@@ -19,8 +19,11 @@ enum class SourceForm : std::uint8_t { kNone, kShiftJis, kEuc, kIso2022, kUtf8, 
 // them in bits 28-30. 0: not plain.
 constexpr std::uint32_t kPackedLead = 0x80000000u;  // one-byte table: a two-byte form begins here
 constexpr std::uint32_t kPackedPairBase = 0x08000000u;  // Unicode forms: a mark after it may join it
-inline unsigned packedLength(std::uint32_t e) { return (e >> 24) & 7; }
-inline unsigned packedUnits(std::uint32_t e) { return (e >> 28) & 7; }
+// The helpers that the files built with SSSE3 or AVX2 use are always
+// inlined: an out-of-line copy compiled there (as at -O0) could be the one
+// the linker keeps for every other caller, on processors without them.
+[[gnu::always_inline]] inline unsigned packedLength(std::uint32_t e) { return (e >> 24) & 7; }
+[[gnu::always_inline]] inline unsigned packedUnits(std::uint32_t e) { return (e >> 28) & 7; }
 inline std::uint32_t pack(const unsigned char *bytes, unsigned n, unsigned units) {
     std::uint32_t v = 0;
     for (unsigned i = 0; i < n; ++i) v |= std::uint32_t(bytes[i]) << (8 * i);
@@ -118,9 +121,9 @@ inline void setPair(std::uint32_t *pairs, std::uint32_t index, std::uint32_t e) 
     std::atomic_ref<std::uint32_t>(pairs[index]).store(e, std::memory_order_relaxed);
 }
 // Which of passPages holds a pageState bit.
-inline unsigned passIndex(std::uint8_t bit) { return bit == kPageUtf16Le ? 0 : bit == kPageUtf16Be ? 1 : 2; }
+[[gnu::always_inline]] inline unsigned passIndex(std::uint8_t bit) { return bit == kPageUtf16Le ? 0 : bit == kPageUtf16Be ? 1 : 2; }
 
-inline std::uint8_t pageStateOf(const Plan &plan, std::uint32_t cp) {
+[[gnu::always_inline]] inline std::uint8_t pageStateOf(const Plan &plan, std::uint32_t cp) {
     return plan.pageState[cp >> 8].load(std::memory_order_acquire);
 }
 

@@ -46,7 +46,7 @@ struct RunState {
 };
 
 // Writes the character's bytes; up to four bytes are stored, the slack has room.
-inline void storePacked(unsigned char *out, std::uint32_t e) {
+[[gnu::always_inline]] inline void storePacked(unsigned char *out, std::uint32_t e) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out, &e, 4);
     } else {

@@ -10,7 +10,7 @@
 #include "bulk/run.h"
 
 // The marks that may join the character before them.
-constexpr bool isCombiningMark(std::uint32_t cp) {
+[[gnu::always_inline]] constexpr bool isCombiningMark(std::uint32_t cp) {
     return cp == 0x309A || cp == 0x0300 || cp == 0x0301 || cp == 0x02E5 || cp == 0x02E9;
 }
 

@@ -6,7 +6,9 @@
 
 #include "bulk/utf_blocks.h"
 
+// Internal to each file that includes it, as it is built with that file's flags.
 namespace utf_simd {
+namespace {
 
 inline __m128i swapBytes(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)); }
 
@@ -43,4 +45,5 @@ inline bool allPass(const PassPages &pass, __m128i units, unsigned n) {
     return (passingUnits(pass, units) & want) == want;
 }
 
+}  // namespace
 }  // namespace utf_simd
