@@ -296,6 +296,29 @@ int xmlOpen(const char *fileName, std::int32_t defaultEncoding, std::int32_t def
     return ok;
 }
 
+int xmlCopy(const XmlDocument *from, XmlDocument *to) {
+    std::memset(to, 0, sizeof *to);
+    const std::size_t room = from->unitCount > 0 ? std::size_t(from->unitCount) : 1;
+    to->text = static_cast<std::uint32_t *>(std::malloc(room * sizeof(std::uint32_t)));
+    to->tagIndex = static_cast<std::int32_t *>(std::malloc((from->tagCount ? from->tagCount : 1) * sizeof(std::int32_t)));
+    to->lineEnds =
+        static_cast<std::int32_t *>(std::malloc((from->lineEndCount ? from->lineEndCount : 1) * sizeof(std::int32_t)));
+    if (!to->text || !to->tagIndex || !to->lineEnds) {
+        xmlClose(to);
+        return 0;
+    }
+    std::memcpy(to->text, from->text, std::size_t(from->unitCount) * sizeof(std::uint32_t));
+    std::memcpy(to->tagIndex, from->tagIndex, std::size_t(from->tagCount) * sizeof(std::int32_t));
+    std::memcpy(to->lineEnds, from->lineEnds, std::size_t(from->lineEndCount) * sizeof(std::int32_t));
+    to->unitCount = from->unitCount;
+    to->encoding = from->encoding;
+    to->bigEndian = from->bigEndian;
+    to->tagCount = from->tagCount;
+    to->lineEndCount = from->lineEndCount;
+    copyName(to->path, from->path);
+    return 1;
+}
+
 std::int32_t xmlLineOf(const XmlDocument *doc, std::int32_t pos) {
     // Line ends before pos, found by bisection.
     std::int32_t lo = 0, hi = doc->lineEndCount;

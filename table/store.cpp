@@ -21,6 +21,7 @@ CodeTable *codeTableNew(std::uint16_t entryWidth, std::uint32_t direction) {
 void codeTableFree(CodeTable *table) {
     if (!table) return;
     codeTableDropIndex(table);
+    codeTableDropFinder(table);
     if (table->pages) {
         for (std::size_t i = 0; i < table->pages->count; ++i)
             codeTablePageFree(ptrListAt<CodeTablePage>(table->pages, i));
@@ -68,14 +69,84 @@ int codeTablePageEntry(const CodeTable *table, std::uint32_t key, std::uint32_t 
 
 namespace {
 
-int store(CodeTable *table, std::uint32_t key, std::uint32_t value, bool keepKnown) {
-    if (!table || !table->pages) return 0;
-    CodeTablePage *page = nullptr;
-    for (std::size_t i = 0; i < table->pages->count && !page; ++i) {
-        CodeTablePage *p = ptrListAt<CodeTablePage>(table->pages, i);
-        if (pageCovers(p, key)) page = p;
+// Keys below this have buckets of 4096 keys; a store of a larger key walks the pages.
+constexpr std::uint32_t kFinderBuckets = 4096;
+constexpr std::uint32_t kBucketPages = 2;
+constexpr std::uint32_t kCrowded = ~0u;  // a bucket that more pages meet: walk them all
+constexpr std::size_t kFewPages = 8;        // walked faster than a finder is made
+
+}  // namespace
+
+// Per bucket the list positions (plus 1, ascending) of the pages that reach
+// into it. A page made by a store starts at a key that no page covers, so
+// within one bucket at most one page starts and one from the bucket below
+// reaches in; pages added by other hands are counted in, and a bucket with
+// more is walked in full, so the first covering page in list order is
+// always the one found.
+struct CodePageFinder {
+    std::size_t pagesSeen;
+    std::uint32_t slots[kFinderBuckets][kBucketPages];
+};
+
+void codeTableDropFinder(CodeTable *table) {
+    std::free(table->finder);
+    table->finder = nullptr;
+}
+
+namespace {
+
+void finderAdd(CodePageFinder *f, const CodeTablePage *page, std::size_t position) {
+    const std::uint32_t first = page->firstCode >> 12;
+    const std::uint32_t last = first + ((page->firstCode & (kPageKeys - 1)) != 0 ? 1 : 0);
+    for (std::uint32_t b = first; b <= last && b < kFinderBuckets; ++b) {
+        std::uint32_t *slot = f->slots[b];
+        if (slot[0] == kCrowded) continue;
+        unsigned k = 0;
+        while (k < kBucketPages && slot[k] != 0) ++k;
+        if (k == kBucketPages) slot[0] = kCrowded;
+        else slot[k] = std::uint32_t(position + 1);
     }
-    if (keepKnown && page && pageEntry(page, key) != 0) return 1;
+}
+
+// The finder of the table's pages as they are now; null without memory.
+CodePageFinder *finderOf(CodeTable *table) {
+    CodePageFinder *f = table->finder;
+    if (!f) {
+        f = static_cast<CodePageFinder *>(std::calloc(1, sizeof(CodePageFinder)));
+        if (!f) return nullptr;
+        table->finder = f;
+    }
+    for (; f->pagesSeen < table->pages->count; ++f->pagesSeen)
+        finderAdd(f, ptrListAt<CodeTablePage>(table->pages, f->pagesSeen), f->pagesSeen);
+    return f;
+}
+
+// The first page in list order that covers key, or null.
+CodeTablePage *coveringPage(CodeTable *table, std::uint32_t key) {
+    const CodePageFinder *f =
+        key >> 12 < kFinderBuckets && table->pages->count >= kFewPages ? finderOf(table) : nullptr;
+    if (f && f->slots[key >> 12][0] != kCrowded) {
+        for (std::uint32_t at : f->slots[key >> 12]) {
+            if (at == 0) break;
+            CodeTablePage *p = ptrListAt<CodeTablePage>(table->pages, at - 1);
+            if (pageCovers(p, key)) return p;
+        }
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < table->pages->count; ++i) {
+        CodeTablePage *p = ptrListAt<CodeTablePage>(table->pages, i);
+        if (pageCovers(p, key)) return p;
+    }
+    return nullptr;
+}
+
+int store(CodeTable *table, std::uint32_t key, std::uint32_t value, bool keepKnown, bool *known) {
+    if (!table || !table->pages) return 0;
+    CodeTablePage *page = coveringPage(table, key);
+    if (keepKnown && page && pageEntry(page, key) != 0) {
+        if (known) *known = true;
+        return 1;
+    }
     codeTableDropIndex(table);  // it would no longer tell what the pages hold
     bool fresh = false;
     if (!page) {
@@ -103,8 +174,11 @@ int store(CodeTable *table, std::uint32_t key, std::uint32_t value, bool keepKno
 
 }  // namespace
 
-int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value) { return store(table, key, value, false); }
+int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value) {
+    return store(table, key, value, false, nullptr);
+}
 
-int codeTableStoreUnlessKnown(CodeTable *table, std::uint32_t key, std::uint32_t value) {
-    return store(table, key, value, true);
+int codeTableStoreUnlessKnown(CodeTable *table, std::uint32_t key, std::uint32_t value, bool *known) {
+    if (known) *known = false;
+    return store(table, key, value, true, known);
 }
