@@ -310,8 +310,19 @@ void findAsciiPass(Plan *plan) {
     }
 }
 
+// The 256 KiB of a Unicode form's table, all 0, from calloc: a text reads a
+// few of its pages, and zeroing the whole array by constructing it (with
+// every page of it faulted in) cost more than filling the pages it needs.
+// Such an atomic is its value alone, lock-free, so zero bytes are 0.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              alignof(std::atomic<std::uint32_t>) == alignof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+std::atomic<std::uint32_t> *zeroedEntries() {
+    return static_cast<std::atomic<std::uint32_t> *>(std::calloc(0x10000, sizeof(std::atomic<std::uint32_t>)));
+}
+
 void freePlan(Plan *plan) {
-    delete[] plan->wide;
+    std::free(plan->wide);
     std::free(plan->pairs);
     std::free(plan->switchTo);
     delete plan;
@@ -443,7 +454,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
     if (!plan) return nullptr;
     const bool unicode = form == SourceForm::kUtf8 || form == SourceForm::kUtf16;
     if (unicode)
-        plan->wide = new (std::nothrow) std::atomic<std::uint32_t>[0x10000]();
+        plan->wide = zeroedEntries();
     else
         plan->pairs = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
     const bool designating = statefulEncoder && unicode;

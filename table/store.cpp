@@ -71,7 +71,7 @@ namespace {
 
 // Keys below this have buckets of 4096 keys; a store of a larger key walks the pages.
 constexpr std::uint32_t kFinderBuckets = 4096;
-constexpr std::uint32_t kBucketPages = 2;
+constexpr std::uint32_t kBucketPages = 8;
 constexpr std::uint32_t kCrowded = ~0u;  // a bucket that more pages meet: walk them all
 constexpr std::size_t kFewPages = 8;        // walked faster than a finder is made
 
