@@ -294,11 +294,14 @@ void codeTableLoad(CodeTable *table, const char *directory, bool locked) {
         // leaves a cache that the next load finds stale.
         const TableStamp stamp = stampOf(tablePath);
         // The cache beside the table file first; where none could be written
-        // there, the one in the user's cache directory.
-        char userCachePath[kNameSize];
-        const bool user = codeTableUserCachePath(tablePath, userCachePath) != 0;
-        if (!loadFromCache(table, cachePath, stamp) && !(user && loadFromCache(table, userCachePath, stamp)))
-            loadFromTableFile(table, tablePath, cachePath, user ? userCachePath : nullptr, stamp, locked);
+        // there, the one in the user's cache directory (its path, which asks
+        // the file system, only then).
+        if (!loadFromCache(table, cachePath, stamp)) {
+            char userCachePath[kNameSize];
+            const bool user = codeTableUserCachePath(tablePath, userCachePath) != 0;
+            if (!(user && loadFromCache(table, userCachePath, stamp)))
+                loadFromTableFile(table, tablePath, cachePath, user ? userCachePath : nullptr, stamp, locked);
+        }
     }
     codeTableDropFinder(table);  // the pages are final
     // No pair stored (or only one, with key 0 or a key that no code reaches):
