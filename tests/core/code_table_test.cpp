@@ -261,8 +261,11 @@ TEST_F(CodeTables, LoadedLookupsMatchTheWalkOverPages) {
     const std::string narrow = "2121 1000\r\n2122 0F00\r\n2123 1500\r\n2124 0F10\r\n0 2400\r\n";
     // A range too wide for the direct index: lookups keep walking the pages.
     const std::string wide = "0041 0041\r\n2125 50000\r\n";
+    // Two pages far apart: walked too, the index would be mostly empty.
+    const std::string sparse = "2126 2225\r\n2127 FFE2\r\n";
     for (const auto &[file, text, lastKey, indexed] :
-         {std::tuple{"narrow.txt", narrow, 0x2400u, true}, std::tuple{"wide.txt", wide, 0x50000u, false}}) {
+         {std::tuple{"narrow.txt", narrow, 0x2400u, true}, std::tuple{"wide.txt", wide, 0x50000u, false},
+          std::tuple{"sparse.txt", sparse, 0xFFE2u, false}}) {
         SCOPED_TRACE(file);
         fixture::writeUtf16(dir.file(file), text);
         Table t = makeTable(file, kFromUnicode);
