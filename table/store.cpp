@@ -78,18 +78,20 @@ constexpr std::size_t kFewPages = 8;        // walked faster than a finder is ma
 }  // namespace
 
 // Per bucket the list positions (plus 1, ascending) of the pages that reach
-// into it. A page made by a store starts at a key that no page covers, so
-// within one bucket at most one page starts and one from the bucket below
-// reaches in; pages added by other hands are counted in, and a bucket with
-// more is walked in full, so the first covering page in list order is
-// always the one found.
+// into it, for the buckets up to the largest key stored so far. Every page
+// is counted in, also one appended by other hands, and a bucket that more
+// pages meet than it holds is walked in full, so the first covering page in
+// list order is always the one found.
 struct CodePageFinder {
     std::size_t pagesSeen;
-    std::uint32_t slots[kFinderBuckets][kBucketPages];
+    std::uint32_t buckets;
+    std::uint32_t (*slots)[kBucketPages];
 };
 
 void codeTableDropFinder(CodeTable *table) {
-    std::free(table->finder);
+    if (!table->finder) return;
+    std::free(table->finder->slots);
+    delete table->finder;
     table->finder = nullptr;
 }
 
@@ -98,7 +100,7 @@ namespace {
 void finderAdd(CodePageFinder *f, const CodeTablePage *page, std::size_t position) {
     const std::uint32_t first = page->firstCode >> 12;
     const std::uint32_t last = first + ((page->firstCode & (kPageKeys - 1)) != 0 ? 1 : 0);
-    for (std::uint32_t b = first; b <= last && b < kFinderBuckets; ++b) {
+    for (std::uint32_t b = first; b <= last && b < f->buckets; ++b) {
         std::uint32_t *slot = f->slots[b];
         if (slot[0] == kCrowded) continue;
         unsigned k = 0;
@@ -108,13 +110,25 @@ void finderAdd(CodePageFinder *f, const CodeTablePage *page, std::size_t positio
     }
 }
 
-// The finder of the table's pages as they are now; null without memory.
-CodePageFinder *finderOf(CodeTable *table) {
+// The finder of the table's pages as they are now, with a bucket for key
+// (made again, twice as large, when it has none); null without memory.
+CodePageFinder *finderOf(CodeTable *table, std::uint32_t key) {
     CodePageFinder *f = table->finder;
     if (!f) {
-        f = static_cast<CodePageFinder *>(std::calloc(1, sizeof(CodePageFinder)));
+        f = new (std::nothrow) CodePageFinder{};
         if (!f) return nullptr;
         table->finder = f;
+    }
+    if (key >> 12 >= f->buckets) {
+        std::uint32_t buckets = f->buckets ? f->buckets : 16;
+        while (buckets <= key >> 12) buckets *= 2;
+        if (buckets > kFinderBuckets) buckets = kFinderBuckets;
+        auto *slots = static_cast<std::uint32_t(*)[kBucketPages]>(std::calloc(buckets, sizeof *f->slots));
+        if (!slots) return nullptr;
+        std::free(f->slots);
+        f->slots = slots;
+        f->buckets = buckets;
+        f->pagesSeen = 0;  // every page again, into the larger set of buckets
     }
     for (; f->pagesSeen < table->pages->count; ++f->pagesSeen)
         finderAdd(f, ptrListAt<CodeTablePage>(table->pages, f->pagesSeen), f->pagesSeen);
@@ -124,7 +138,7 @@ CodePageFinder *finderOf(CodeTable *table) {
 // The first page in list order that covers key, or null.
 CodeTablePage *coveringPage(CodeTable *table, std::uint32_t key) {
     const CodePageFinder *f =
-        key >> 12 < kFinderBuckets && table->pages->count >= kFewPages ? finderOf(table) : nullptr;
+        key >> 12 < kFinderBuckets && table->pages->count >= kFewPages ? finderOf(table, key) : nullptr;
     if (f && f->slots[key >> 12][0] != kCrowded) {
         for (std::uint32_t at : f->slots[key >> 12]) {
             if (at == 0) break;
