@@ -310,8 +310,19 @@ void findAsciiPass(Plan *plan) {
     }
 }
 
+// The 256 KiB of a Unicode form's table, all 0, from calloc: a text reads a
+// few of its pages, and zeroing the whole array by constructing it (with
+// every page of it faulted in) cost more than filling the pages it needs.
+// Such an atomic is its value alone, lock-free, so zero bytes are 0.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              alignof(std::atomic<std::uint32_t>) == alignof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+std::atomic<std::uint32_t> *zeroedEntries() {
+    return static_cast<std::atomic<std::uint32_t> *>(std::calloc(0x10000, sizeof(std::atomic<std::uint32_t>)));
+}
+
 void freePlan(Plan *plan) {
-    delete[] plan->wide;
+    std::free(plan->wide);
     std::free(plan->pairs);
     std::free(plan->switchTo);
     delete plan;
@@ -380,13 +391,13 @@ void findEscapes(Plan *plan, const Simulator &sim) {
     }
 }
 
-// One page of a Unicode form's table, with its switches and what its
-// characters from U+0800 up pass to; published last.
-void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigned page) {
+// One block of 64 of a Unicode form's table, with its switches and whether
+// its characters pass unchanged; published last.
+void fillBlock(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigned block) {
     const SourceForm form = plan->form;
     SwitchedSimulators sims(plan, ctx);
     bool le = true, be = true, utf8 = true;
-    for (std::uint32_t cp = page << 8; cp < (page + 1) << 8; ++cp) {
+    for (std::uint32_t cp = block << kBlockShift; cp < (block + 1) << kBlockShift; ++cp) {
         if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are the engine's
         unsigned char bytes[4];
         unsigned n;
@@ -410,15 +421,33 @@ void fillPage(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsigne
         utf8Of(cp, b);
         utf8 = utf8 && bare == pack(b, 3, 1);
     }
-    // Blocks hold characters from U+0800 up only: the pages below never pass.
-    const bool blocks = page >= 8;
     std::uint8_t state = kPageBuilt;
-    if (blocks && le && form == SourceForm::kUtf8) state |= kPageUtf16Le;
-    if (blocks && be && form == SourceForm::kUtf8) state |= kPageUtf16Be;
-    if (blocks && utf8 && form == SourceForm::kUtf16) state |= kPageUtf8;
+    if (le && form == SourceForm::kUtf8) state |= kPageUtf16Le;
+    if (be && form == SourceForm::kUtf8) state |= kPageUtf16Be;
+    if (utf8 && form == SourceForm::kUtf16) state |= kPageUtf8;
+    plan->pageState[block].store(state, std::memory_order_release);
+}
+
+constexpr unsigned kPageBlocks = 1u << (8 - kBlockShift);
+
+// The block that holds cp; when it passes unchanged, the rest of its page too,
+// so that the page's pass bit (which whole-block runs go by) is known at once.
+void fillBlocks(Plan *plan, const CconvContext *ctx, const Simulator &sim, std::uint32_t cp) {
+    const unsigned block = (cp >> kBlockShift) & (0xFFFF >> kBlockShift), page = block / kPageBlocks;
+    auto stateOf = [&](unsigned k) { return plan->pageState[k].load(std::memory_order_relaxed); };
+    if (!stateOf(block)) fillBlock(plan, ctx, sim, block);
+    if (stateOf(block) == kPageBuilt) return;  // passes to nothing: the others wait for a text
+    std::uint8_t pass = kPageUtf16Le | kPageUtf16Be | kPageUtf8;
+    for (unsigned k = page * kPageBlocks; k < (page + 1) * kPageBlocks; ++k) {
+        if (!stateOf(k)) fillBlock(plan, ctx, sim, k);
+        pass &= stateOf(k);
+    }
+    // Blocks hold characters from U+0800 up only: the pages below never pass.
+    if (page < 8) return;
     for (std::uint8_t bit : {kPageUtf16Le, kPageUtf16Be, kPageUtf8})
-        if (state & bit) plan->passPages[passIndex(bit)][page >> 6].fetch_or(std::uint64_t(1) << (page & 63), std::memory_order_release);
-    plan->pageState[page].store(state, std::memory_order_release);
+        if (pass & bit)
+            plan->passPages[passIndex(bit)][page >> 6].fetch_or(std::uint64_t(1) << (page & 63),
+                                                               std::memory_order_release);
 }
 
 // The two-byte characters of one first byte. Only second bytes that the
@@ -435,7 +464,8 @@ void fillRow(Plan *plan, const Simulator &sim, unsigned b1) {
             setPair(plan->pairs, (b1 << 8) | b2, sim.run(bytes, 2, byteFormRaw(form, true, bytes)));
         }
     }
-    plan->pageState[b1].store(kPageBuilt, std::memory_order_release);
+    for (unsigned k = 0; k < kPageBlocks; ++k)
+        plan->pageState[b1 * kPageBlocks + k].store(kPageBuilt, std::memory_order_release);
 }
 
 Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool statefulEncoder) {
@@ -443,7 +473,7 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
     if (!plan) return nullptr;
     const bool unicode = form == SourceForm::kUtf8 || form == SourceForm::kUtf16;
     if (unicode)
-        plan->wide = new (std::nothrow) std::atomic<std::uint32_t>[0x10000]();
+        plan->wide = zeroedEntries();
     else
         plan->pairs = static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t)));
     const bool designating = statefulEncoder && unicode;
@@ -469,7 +499,8 @@ Plan *build(const CconvContext *ctx, SourceForm form, const PlanKey &key, bool s
             plan->single[b1] = kPackedLead;  // its row is filled when a text first has it
         }
     } else {
-        fillPage(plan, ctx, sim, 0);  // ASCII runs are judged on it
+        // ASCII runs are judged on these.
+        for (std::uint32_t cp = 0; cp < 0x80; cp += 1u << kBlockShift) fillBlocks(plan, ctx, sim, cp);
     }
     if (form == SourceForm::kIso2022) findEscapes(plan, sim);
     findAsciiPass(plan);
@@ -519,16 +550,15 @@ void plansForget() {
 }
 
 void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp) {
-    const unsigned page = (cp >> 8) & 0xFF;
     if (pageStateOf(plan, cp)) return;
     BuildLock lock;
     if (pageStateOf(plan, cp)) return;
-    Plan &p = const_cast<Plan &>(plan);  // pages are filled once, under the lock
+    Plan &p = const_cast<Plan &>(plan);  // blocks and rows are filled once, under the lock
     const Simulator sim(ctx, p.form, p.key);
     if (p.pairs)
-        fillRow(&p, sim, page);
+        fillRow(&p, sim, (cp >> 8) & 0xFF);
     else
-        fillPage(&p, ctx, sim, page);
+        fillBlocks(&p, ctx, sim, cp);
 }
 
 void resolveSwitch(const Plan &plan, const Switch &w, const CconvContext *ctx, bool finalPiece) {

@@ -81,16 +81,18 @@ struct Plan {
     // Byte forms: one-byte characters, or kPackedLead before a two-byte form.
     std::uint32_t single[256];
     // Byte forms: two-byte characters by (first << 8) | second, filled a row
-    // of one first byte at a time on first use (pageState by first byte);
+    // of one first byte at a time on first use (pageState of (first << 8));
     // read and written through pairAt and setPair. Zeroed by calloc, so that
     // the pages of rows no text has are never touched.
     std::uint32_t *pairs;
-    // Unicode forms: BMP characters by code point, filled a page of 256 at a
+    // Unicode forms: BMP characters by code point, filled a block of 64 at a
     // time on first use (pageState), so a text pays only for the characters
     // it has.
     std::atomic<std::uint32_t> *wide;
-    std::atomic<std::uint8_t> pageState[256];
-    // The pages with kPageUtf16Le, kPageUtf16Be and kPageUtf8, as bits.
+    // By code point >> kBlockShift: a block of 64 code points, or a quarter
+    // of a byte form's row (all four set together).
+    std::atomic<std::uint8_t> pageState[1024];
+    // The pages of 256 with kPageUtf16Le, kPageUtf16Be and kPageUtf8, as bits.
     std::atomic<std::uint64_t> passPages[3][4];
     AsciiPass ascii;
     // Unicode forms to a designating encoder: per BMP code point, 1 + the
@@ -102,8 +104,9 @@ struct Plan {
     Plan *next;
 };
 
-// pageState bits: the page is filled; and its characters from U+0800 (but
-// surrogates) all pass unchanged to UTF-16 little- or big-endian, or UTF-8.
+constexpr unsigned kBlockShift = 6;
+// pageState bits: the block is filled; and its characters (but surrogates)
+// all pass unchanged to UTF-16 little- or big-endian, or UTF-8.
 constexpr std::uint8_t kPageBuilt = 1;
 constexpr std::uint8_t kPageUtf16Le = 2;
 constexpr std::uint8_t kPageUtf16Be = 4;
@@ -124,7 +127,7 @@ inline void setPair(std::uint32_t *pairs, std::uint32_t index, std::uint32_t e) 
 [[gnu::always_inline]] inline unsigned passIndex(std::uint8_t bit) { return bit == kPageUtf16Le ? 0 : bit == kPageUtf16Be ? 1 : 2; }
 
 [[gnu::always_inline]] inline std::uint8_t pageStateOf(const Plan &plan, std::uint32_t cp) {
-    return plan.pageState[cp >> 8].load(std::memory_order_acquire);
+    return plan.pageState[cp >> kBlockShift].load(std::memory_order_acquire);
 }
 
 // The raw value the engine records for the plain character at p.
@@ -134,8 +137,9 @@ std::uint32_t rawValueAt(const Plan &plan, const unsigned char *p);
 // statefulEncoder: the encode rule keeps a designation, which the plan then holds for.
 const Plan *planFor(const CconvContext *ctx, SourceForm form, bool statefulEncoder, bool finalPiece);
 void plansForget();
-// Fills the page of a Unicode form's table that holds cp, or the row of a
-// byte form's two-byte table that holds code cp, if it is not yet.
+// Fills the block of a Unicode form's table that holds cp (its whole page when
+// the block passes unchanged), or the row of a byte form's two-byte table
+// that holds code cp, if it is not yet.
 void buildPage(const Plan &plan, const CconvContext *ctx, std::uint32_t cp);
 // Finds the plans that the current plan's switches lead to, or that one switch does.
 void resolveSwitches(const Plan &plan, const CconvContext *ctx, bool finalPiece);

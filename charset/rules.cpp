@@ -1,6 +1,7 @@
 #include "charset/rules.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -21,6 +22,58 @@ constexpr const char *kRulePattern = "*.xml";
 
 // Whether a rule name is in the codec table, which lives in a layer above.
 int (*gRuleKnown)(const char *name) = nullptr;
+
+// Code-set files are named by many rule files: during the scan each is read
+// and normalised once, and every later opening takes a copy of it.
+struct OpenedFile {
+    char name[kNameSize];
+    std::int32_t defaultEncoding, defaultBigEndian;
+    XmlDocument doc;
+};
+
+struct OpenedFiles {
+    OpenedFile *files = nullptr;
+    std::size_t count = 0, room = 0;
+
+    ~OpenedFiles() {
+        for (std::size_t i = 0; i < count; ++i) xmlClose(&files[i].doc);
+        std::free(files);
+    }
+    const XmlDocument *find(const char *name, std::int32_t encoding, std::int32_t bigEndian) const {
+        for (std::size_t i = 0; i < count; ++i)
+            if (files[i].defaultEncoding == encoding && files[i].defaultBigEndian == bigEndian &&
+                std::strcmp(files[i].name, name) == 0)
+                return &files[i].doc;
+        return nullptr;
+    }
+    // Keeps a copy of doc; without memory the file is only read again later.
+    void keep(const char *name, std::int32_t encoding, std::int32_t bigEndian, const XmlDocument *doc) {
+        if (count == room) {
+            const std::size_t grown = room ? room * 2 : 16;
+            auto *more = static_cast<OpenedFile *>(std::realloc(files, grown * sizeof(OpenedFile)));
+            if (!more) return;
+            files = more;
+            room = grown;
+        }
+        OpenedFile &f = files[count];
+        if (!xmlCopy(doc, &f.doc)) return;
+        copyName(f.name, name);
+        f.defaultEncoding = encoding;
+        f.defaultBigEndian = bigEndian;
+        ++count;
+    }
+};
+
+// Set while the directory scan runs (under the scan's lock), else null.
+OpenedFiles *gOpenedFiles = nullptr;
+
+int openCodeSetFile(const char *file, std::int32_t encoding, std::int32_t bigEndian, XmlDocument *doc) {
+    if (gOpenedFiles)
+        if (const XmlDocument *kept = gOpenedFiles->find(file, encoding, bigEndian)) return xmlCopy(kept, doc);
+    if (!xmlOpen(file, encoding, bigEndian, doc)) return 0;
+    if (gOpenedFiles) gOpenedFiles->keep(file, encoding, bigEndian, doc);
+    return 1;
+}
 
 // Closes a document on every path out of a function.
 struct DocumentGuard {
@@ -189,6 +242,8 @@ int scanDirectory() {
 
     FileSearch search;
     int count = 0;
+    OpenedFiles opened;
+    gOpenedFiles = &opened;
     if (fileSearchOpen(&search, pattern)) {
         while (fileSearchNext(&search)) {
             PathParts entry;
@@ -203,6 +258,7 @@ int scanDirectory() {
         }
     }
     fileSearchClose(&search);
+    gOpenedFiles = nullptr;
     return count;
 }
 
@@ -304,7 +360,7 @@ int openEntityFile(XmlDocument *rule, std::int32_t from, std::int32_t to, XmlDoc
         ZAV_REPORT(rule, from, "the entity %s is not declared", entity);
         return 0;
     }
-    if (!xmlOpen(file, rule->encoding, rule->bigEndian, doc)) {
+    if (!openCodeSetFile(file, rule->encoding, rule->bigEndian, doc)) {
         ZAV_REPORT(rule, from, "the code-set file %s cannot be read", file);
         return 0;
     }

@@ -109,7 +109,27 @@ std::uint32_t *decodeUnits(const unsigned char *b, std::size_t size, std::int32_
 // Drops "<?...?>" and "--...--", turns line ends and tabs into spaces.
 // Normalises in[0..n) into out; every line end met, also inside dropped
 // text, is recorded in lineEnds as the output position it stands at.
-std::int32_t normalise(const std::uint32_t *in, std::int32_t n, std::uint32_t *out, std::int32_t *lineEnds,
+// Two-byte units read straight from the file's bytes, for files that need no
+// surrogate pairs joined: the same units decodeUnits would give.
+struct WideUnits {
+    const unsigned char *b;
+    bool bigEndian;
+    std::uint32_t operator[](std::int32_t i) const {
+        const std::uint32_t x = b[2 * i], y = b[2 * i + 1];
+        return bigEndian ? x << 8 | y : y << 8 | x;
+    }
+};
+
+// Whether some unit of the two-byte text is a surrogate.
+bool hasSurrogates(const unsigned char *b, std::size_t units, bool bigEndian) {
+    const std::size_t high = bigEndian ? 0 : 1;
+    for (std::size_t i = 0; i < units; ++i)
+        if ((b[2 * i + high] & 0xF8) == 0xD8) return true;
+    return false;
+}
+
+template <typename Units>
+std::int32_t normalise(const Units &in, std::int32_t n, std::uint32_t *out, std::int32_t *lineEnds,
                        std::int32_t *lineEndCount) {
     std::int32_t o = 0;
     auto noteLineEnds = [&](std::int32_t from, std::int32_t to) {
@@ -248,9 +268,13 @@ int xmlOpenBytes(const unsigned char *bytes, std::size_t size, std::int32_t defa
         encoding = defaultEncoding;
         bigEndian = defaultBigEndian;
     }
-    std::size_t count = 0;
-    std::uint32_t *units = decodeUnits(bytes, size, encoding, bigEndian != 0, &count);
-    if (!units) return 0;
+    // Rule and code-set files are UTF-16 without surrogates: their units are
+    // read from the bytes as they are normalised, without a decoded copy.
+    const bool wide = encoding == kEncodingUcs2 || encoding == kEncodingUtf16;
+    const bool direct = wide && (encoding == kEncodingUcs2 || !hasSurrogates(bytes, size / 2, bigEndian != 0));
+    std::size_t count = direct ? size / 2 : 0;
+    std::uint32_t *units = direct ? nullptr : decodeUnits(bytes, size, encoding, bigEndian != 0, &count);
+    if (!direct && !units) return 0;
     std::size_t room = count ? count : 1;
     doc->text = static_cast<std::uint32_t *>(std::malloc(room * sizeof(std::uint32_t)));
     doc->tagIndex = static_cast<std::int32_t *>(std::malloc(room * sizeof(std::int32_t)));
@@ -260,7 +284,9 @@ int xmlOpenBytes(const unsigned char *bytes, std::size_t size, std::int32_t defa
         xmlClose(doc);
         return 0;
     }
-    doc->unitCount = normalise(units, std::int32_t(count), doc->text, doc->lineEnds, &doc->lineEndCount);
+    doc->unitCount = direct ? normalise(WideUnits{bytes, bigEndian != 0}, std::int32_t(count), doc->text,
+                                        doc->lineEnds, &doc->lineEndCount)
+                            : normalise(units, std::int32_t(count), doc->text, doc->lineEnds, &doc->lineEndCount);
     std::free(units);
     // Indexed on the normalised text, so the index is exact.
     std::int32_t tags = 0;
@@ -294,6 +320,29 @@ int xmlOpen(const char *fileName, std::int32_t defaultEncoding, std::int32_t def
     std::free(bytes);
     if (ok) copyName(doc->path, path);
     return ok;
+}
+
+int xmlCopy(const XmlDocument *from, XmlDocument *to) {
+    std::memset(to, 0, sizeof *to);
+    const std::size_t room = from->unitCount > 0 ? std::size_t(from->unitCount) : 1;
+    to->text = static_cast<std::uint32_t *>(std::malloc(room * sizeof(std::uint32_t)));
+    to->tagIndex = static_cast<std::int32_t *>(std::malloc((from->tagCount ? from->tagCount : 1) * sizeof(std::int32_t)));
+    to->lineEnds =
+        static_cast<std::int32_t *>(std::malloc((from->lineEndCount ? from->lineEndCount : 1) * sizeof(std::int32_t)));
+    if (!to->text || !to->tagIndex || !to->lineEnds) {
+        xmlClose(to);
+        return 0;
+    }
+    std::memcpy(to->text, from->text, std::size_t(from->unitCount) * sizeof(std::uint32_t));
+    std::memcpy(to->tagIndex, from->tagIndex, std::size_t(from->tagCount) * sizeof(std::int32_t));
+    std::memcpy(to->lineEnds, from->lineEnds, std::size_t(from->lineEndCount) * sizeof(std::int32_t));
+    to->unitCount = from->unitCount;
+    to->encoding = from->encoding;
+    to->bigEndian = from->bigEndian;
+    to->tagCount = from->tagCount;
+    to->lineEndCount = from->lineEndCount;
+    copyName(to->path, from->path);
+    return 1;
 }
 
 std::int32_t xmlLineOf(const XmlDocument *doc, std::int32_t pos) {

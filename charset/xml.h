@@ -34,6 +34,9 @@ std::int32_t xmlLineOf(const XmlDocument *doc, std::int32_t pos);
 int xmlOpen(const char *fileName, std::int32_t defaultEncoding, std::int32_t defaultBigEndian,
             XmlDocument *doc);
 void xmlClose(XmlDocument *doc);
+// A copy of an open document that owns its own text (cursor at 0); 0 when
+// memory runs out, leaving the copy empty.
+int xmlCopy(const XmlDocument *from, XmlDocument *to);
 
 // The detected encoding and byte order of raw file bytes; 0 when undecided.
 std::int32_t xmlDetectEncoding(const unsigned char *bytes, std::size_t size, std::int32_t *bigEndian);

@@ -42,18 +42,13 @@ const char *pairFault(const CodeTable *table, std::uint32_t first, std::uint32_t
     return nullptr;
 }
 
-// Whether a code-to-Unicode table already maps this code: the first pair
-// of a code counts.
-bool knownCode(const CodeTable *table, std::uint32_t code) {
-    std::uint32_t known = 0;
-    return table->direction == kToUnicode && codeTablePageEntry(table, code, &known) && known != 0;
-}
-
-int storePair(CodeTable *table, std::uint32_t first, std::uint32_t second) {
-    // The first number is the code, the second the code point; each table
-    // takes the column that is its key. A code listed twice keeps its first
-    // pair; a code point that several codes decode to encodes to the last.
-    return table->direction == kToUnicode ? codeTableStoreUnlessKnown(table, first, second)
+// The first number is the code, the second the code point; each table takes
+// the column that is its key. A code listed twice keeps its first pair (and
+// *known tells of it); a code point that several codes decode to encodes to
+// the last.
+int storePair(CodeTable *table, std::uint32_t first, std::uint32_t second, bool *known = nullptr) {
+    if (known) *known = false;
+    return table->direction == kToUnicode ? codeTableStoreUnlessKnown(table, first, second, known)
                                           : codeTableStore(table, second, first);
 }
 
@@ -253,13 +248,14 @@ void loadFromTableFile(CodeTable *table, const char *tablePath, const char *cach
             complete = false;  // no cache: the next load reports it again
             break;
         }
-        if (knownCode(table, first))
-            loadMessageAddf(tablePath, reader.numberLine, "the code %X is listed again; its first pair counts",
-                            unsigned(first));
-        if (!storePair(table, first, second)) {
+        bool known = false;
+        if (!storePair(table, first, second, &known)) {
             complete = false;  // out of memory: keep what was stored, no cache
             break;
         }
+        if (known)
+            loadMessageAddf(tablePath, reader.numberLine, "the code %X is listed again; its first pair counts",
+                            unsigned(first));
         cache.write(first, second);
     }
     if (reader.failed) complete = false;
@@ -298,12 +294,16 @@ void codeTableLoad(CodeTable *table, const char *directory, bool locked) {
         // leaves a cache that the next load finds stale.
         const TableStamp stamp = stampOf(tablePath);
         // The cache beside the table file first; where none could be written
-        // there, the one in the user's cache directory.
-        char userCachePath[kNameSize];
-        const bool user = codeTableUserCachePath(tablePath, userCachePath) != 0;
-        if (!loadFromCache(table, cachePath, stamp) && !(user && loadFromCache(table, userCachePath, stamp)))
-            loadFromTableFile(table, tablePath, cachePath, user ? userCachePath : nullptr, stamp, locked);
+        // there, the one in the user's cache directory (its path, which asks
+        // the file system, only then).
+        if (!loadFromCache(table, cachePath, stamp)) {
+            char userCachePath[kNameSize];
+            const bool user = codeTableUserCachePath(tablePath, userCachePath) != 0;
+            if (!(user && loadFromCache(table, userCachePath, stamp)))
+                loadFromTableFile(table, tablePath, cachePath, user ? userCachePath : nullptr, stamp, locked);
+        }
     }
+    codeTableDropFinder(table);  // the pages are final
     // No pair stored (or only one, with key 0 or a key that no code reaches):
     // the table stays not loaded.
     bool empty = table->lowCode == table->highCode &&

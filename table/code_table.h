@@ -31,6 +31,8 @@ struct CodeTableIndex {
     std::uint64_t *covered;  // bit per key: some page covers it
 };
 
+struct CodePageFinder;  // table/store.cpp: pages by key / 4096 while a table fills
+
 struct CodeTable {
     std::uint32_t direction;
     std::uint16_t entryWidth;
@@ -52,6 +54,9 @@ struct CodeTable {
     // the entries): such a table never counts as loaded, and a charset that
     // needs it cannot be bound.
     std::int32_t broken;
+    // Made by the first stores, dropped by codeTableDropFinder: which pages
+    // may cover a key, so that storing need not walk every page.
+    CodePageFinder *finder;
 };
 
 CodeTable *codeTableNew(std::uint16_t entryWidth, std::uint32_t direction);
@@ -109,8 +114,10 @@ inline std::uint32_t pageEntry(const CodeTablePage *page, std::uint32_t key) {
 // Stores one pair into a table; 1 stored, 0 out of memory.
 int codeTableStore(CodeTable *table, std::uint32_t key, std::uint32_t value);
 // The same, but a key that the first page covering it already maps to a
-// non-zero value keeps it (1, nothing stored): one walk of the pages for both.
-int codeTableStoreUnlessKnown(CodeTable *table, std::uint32_t key, std::uint32_t value);
+// non-zero value keeps it (1, nothing stored, *known set when given).
+int codeTableStoreUnlessKnown(CodeTable *table, std::uint32_t key, std::uint32_t value, bool *known = nullptr);
+// Frees what the stores kept to find pages fast; the next store makes it again.
+void codeTableDropFinder(CodeTable *table);
 
 // The load itself, from the cache file when there is one, else from the
 // table file, both in `directory` (with its trailing separator; null when the

@@ -12,6 +12,7 @@ namespace {
 // Wider ranges keep walking the pages: 2^18 keys hold both Unicode planes
 // that the shipped Japanese tables reach (about 1 MB for such a table).
 constexpr std::uint32_t kIndexMaxKeys = 1u << 18;
+constexpr std::size_t kFewPages = 4;
 
 // The entries of count keys from key on, most significant byte first, as values.
 void copyEntries(const CodeTablePage *page, std::uint32_t key, std::uint32_t *out, std::size_t count) {
@@ -48,6 +49,10 @@ void codeTableBuildIndex(CodeTable *table) {
     if (!table || !table->pages || table->highCode < table->lowCode) return;
     const std::uint32_t span = table->highCode - table->lowCode;
     if (span >= kIndexMaxKeys) return;
+    // A few pages far apart (a handful of extra pairs) are walked in a few
+    // steps; an index over their span would be mostly "not covered", and
+    // writing it costs more of the load than such a table saves.
+    if (table->pages->count <= kFewPages && span / 2 > table->pages->count * kPageKeys) return;
     const std::size_t keys = std::size_t(span) + 1;
     auto *index = new (std::nothrow) CodeTableIndex{};
     if (!index) return;

@@ -261,8 +261,11 @@ TEST_F(CodeTables, LoadedLookupsMatchTheWalkOverPages) {
     const std::string narrow = "2121 1000\r\n2122 0F00\r\n2123 1500\r\n2124 0F10\r\n0 2400\r\n";
     // A range too wide for the direct index: lookups keep walking the pages.
     const std::string wide = "0041 0041\r\n2125 50000\r\n";
+    // Two pages far apart: walked too, the index would be mostly empty.
+    const std::string sparse = "2126 2225\r\n2127 FFE2\r\n";
     for (const auto &[file, text, lastKey, indexed] :
-         {std::tuple{"narrow.txt", narrow, 0x2400u, true}, std::tuple{"wide.txt", wide, 0x50000u, false}}) {
+         {std::tuple{"narrow.txt", narrow, 0x2400u, true}, std::tuple{"wide.txt", wide, 0x50000u, false},
+          std::tuple{"sparse.txt", sparse, 0xFFE2u, false}}) {
         SCOPED_TRACE(file);
         fixture::writeUtf16(dir.file(file), text);
         Table t = makeTable(file, kFromUnicode);
@@ -292,6 +295,74 @@ TEST_F(CodeTables, LoadedLookupsMatchTheWalkOverPages) {
         EXPECT_EQ(entry(t.get(), 0x1600), 0x2126u);
         agrees("after a store");
     }
+}
+
+// Many pages, scattered keys (as a Unicode-to-code table gets them in code
+// order), pages that overlap, keys past the buckets, and pages appended by
+// hand: every store must land in the first page in list order that covers
+// its key, as a walk over the pages finds it.
+TEST(CodeTablePages, StoresFindTheFirstCoveringPage) {
+    Table t(codeTableNew(2, kToUnicode));
+    struct ModelPage {
+        std::uint32_t first;
+        std::vector<std::uint32_t> values;
+    };
+    std::vector<ModelPage> model;
+    auto modelStore = [&](std::uint32_t key, std::uint32_t value, bool keepKnown) {
+        for (ModelPage &p : model)
+            if (key >= p.first && key - p.first < kPageKeys) {
+                if (keepKnown && p.values[key - p.first] != 0) return true;
+                p.values[key - p.first] = value;
+                return false;
+            }
+        model.push_back({key, std::vector<std::uint32_t>(kPageKeys, 0)});
+        model.back().values[0] = value;
+        return false;
+    };
+    auto handPage = [&](std::uint32_t first) {
+        CodeTablePage *page = codeTablePageNew(first, 2);
+        ASSERT_NE(page, nullptr);
+        page->entries[1] = 0x77;  // the entry of key `first`
+        ASSERT_TRUE(ptrListAppend(t->pages, page));
+        model.push_back({first, std::vector<std::uint32_t>(kPageKeys, 0)});
+        model.back().values[0] = 0x77;
+    };
+    std::uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int i = 0; i < 6000; ++i) {
+        if (i == 3000) {
+            handPage(0x4E10);  // overlaps pages made by stores
+            handPage(0x4E20);  // a third page in one bucket
+            handPage(0x4E30);
+        }
+        std::uint32_t key;
+        switch (i % 4) {
+        case 0: key = 0x4E00 + next() % 0x5200; break;             // kanji, scattered
+        case 1: key = 0x0FFFF00 + next() % 0x300; break;           // across the last bucket
+        case 2: key = 0x0F00 + (next() % 8) * 0x1000 + 0xFF8 + next() % 16; break;  // page edges
+        default: key = next() % 0x20000; break;
+        }
+        const std::uint32_t value = 1 + next() % 0xFFFF;
+        const bool keepKnown = i % 3 == 0;
+        bool known = false;
+        const bool expectKnown = modelStore(key, value, keepKnown);
+        ASSERT_TRUE(keepKnown ? codeTableStoreUnlessKnown(t.get(), key, value, &known)
+                              : codeTableStore(t.get(), key, value));
+        ASSERT_EQ(known, keepKnown && expectKnown) << std::hex << key;
+    }
+    ASSERT_EQ(t->pages->count, model.size());
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        const CodeTablePage *page = ptrListAt<CodeTablePage>(t->pages, i);
+        ASSERT_EQ(page->firstCode, model[i].first) << i;
+        for (std::uint32_t k = 0; k < kPageKeys; ++k)
+            ASSERT_EQ(pageEntry(page, page->firstCode + k), model[i].values[k]) << std::hex << page->firstCode + k;
+    }
+    codeTableDropFinder(t.get());  // made again by the next store, from all pages
+    ASSERT_TRUE(codeTableStore(t.get(), 0x4E30, 0x1234));
+    modelStore(0x4E30, 0x1234, false);
+    std::uint32_t v = 0;
+    ASSERT_TRUE(codeTablePageEntry(t.get(), 0x4E30, &v));
+    EXPECT_EQ(v, 0x1234u);
 }
 
 TEST_F(CodeTables, ListLookup) {
