@@ -14,6 +14,8 @@
 template <class V>
 struct AsciiTester {
     typename V::T except[4];
+    typename V::T below = opaque(V::set1(0x1F)), above = opaque(V::set1(0x7F));
+    typename V::T lf = opaque(V::set1(10)), cr = opaque(V::set1(13)), tab = opaque(V::set1(9));
     unsigned exceptions = 0;
     bool controls;
     explicit AsciiTester(const AsciiPass &a) : controls(a.controls) {
@@ -22,9 +24,8 @@ struct AsciiTester {
     }
     // A bit per byte that passes.
     typename V::Mask passing(typename V::T x) const {
-        typename V::T ok = V::and_(V::cmpgt(x, V::set1(0x1F)), V::cmpgt(V::set1(0x7F), x));
-        if (controls)
-            ok = V::or_(ok, V::or_(V::or_(V::cmpeq(x, V::set1(10)), V::cmpeq(x, V::set1(13))), V::cmpeq(x, V::set1(9))));
+        typename V::T ok = V::and_(V::cmpgt(x, below), V::cmpgt(above, x));
+        if (controls) ok = V::or_(ok, V::or_(V::or_(V::cmpeq(x, lf), V::cmpeq(x, cr)), V::cmpeq(x, tab)));
         for (unsigned i = 0; i < exceptions; ++i) ok = V::andnot(V::cmpeq(x, except[i]), ok);
         return V::movemask(ok);
     }
@@ -97,10 +98,16 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     unsigned switchUnits = 0;
     const Plan *switchFrom = nullptr;
     bool tryTriples = triples;
+    const typename V::TripleConstants tripleConstants;
+    const typename V::T kC0 = opaque(V::set1(char(0xC0))), kE0 = opaque(V::set1(char(0xE0))),
+                        kF0 = opaque(V::set1(char(0xF0))), kE3 = opaque(V::set1(char(0xE3))),
+                        k82 = opaque(V::set1(char(0x82))), k9A = opaque(V::set1(char(0x9A))),
+                        k0F = opaque(V::set1(0x0F)), k3F = opaque(V::set1(0x3F)), kOne = opaque(V::set1(1)),
+                        kBase = opaque(V::set1(0x08));
     while (bp + N <= c.end && opos + N + 8 <= c.oend) {
         if (tryTriples) {
             const std::size_t at = bp + V::popcount(carry);
-            tryTriples = V::triples(c.in + at, cps);
+            tryTriples = V::triples(c.in + at, cps, tripleConstants);
             if (tryTriples) {
                 unsigned k = 0;
 #pragma GCC unroll 16
@@ -130,10 +137,10 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             taken += N;
             continue;
         }
-        const typename V::T c0 = V::set1(char(0xC0));
+        const typename V::T c0 = kC0;
         // Bytes 80-BF, and leads E1-EF (signed compares).
         const typename V::T isCont = V::cmpgt(c0, x);
-        const typename V::T is3 = V::and_(V::cmpgt(x, V::set1(char(0xE0))), V::cmpgt(V::set1(char(0xF0)), x));
+        const typename V::T is3 = V::and_(V::cmpgt(x, kE0), V::cmpgt(kF0, x));
         const Mask cont = V::movemask(isCont);
         const Mask starts = ~cont & kAll;
         const Mask contAll = cont | (Mask(V::movemask(V::cmpgt(c0, x2))) << 2);
@@ -151,16 +158,14 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             const Mask bad = ((m3 & ~lead3) | (cont & ~expected) | stays) & kAll;
             first = bad ? unsigned(V::lowestBit(bad)) : N;
             take = first == N ? starts : starts & Mask((Mask(1) << first) - 1);
-            const Mask mark = V::movemask(V::and_(V::and_(V::cmpeq(x, V::set1(char(0xE3))), V::cmpeq(x1, V::set1(char(0x82)))),
-                                                  V::cmpeq(x2, V::set1(char(0x9A)))));
+            const Mask mark = V::movemask(V::and_(V::and_(V::cmpeq(x, kE3), V::cmpeq(x1, k82)), V::cmpeq(x2, k9A)));
             alone = lead3 & ~((mark | ~Mask((Mask(1) << first) - 1)) >> 3);
             // Only the leads are read: no masking by kind.
-            const typename V::T hi = V::or_(V::and_(V::template slli16<4>(x), V::set1(char(0xF0))),
-                                            V::and_(V::template srli16<2>(x1), V::set1(0x0F)));
-            const typename V::T lo = V::or_(V::and_(V::template slli16<6>(x1), c0), V::and_(x2, V::set1(0x3F)));
+            const typename V::T hi = V::or_(V::and_(V::template slli16<4>(x), kF0), V::and_(V::template srli16<2>(x1), k0F));
+            const typename V::T lo = V::or_(V::and_(V::template slli16<6>(x1), c0), V::and_(x2, k3F));
             V::storeUnits(cps, lo, hi);
             // One byte out for ASCII, two for a lead, none for a continuation.
-            const typename V::T length = V::sub(V::andnot(isCont, V::set1(1)), is3);
+            const typename V::T length = V::sub(V::andnot(isCont, kOne), is3);
             V::store(place, V::sub(V::prefixSum(length), length));
         } else {
             const typename V::T is3e = V::cmpeq(V::and_(x, V::set1(char(0xF0))), V::set1(char(0xE0)));
@@ -200,7 +205,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
         }
         // The top byte of a plain entry, with kPackedPairBase where the
         // character may be one, for the check that ignores that bit there.
-        V::store(baseOk, V::and_(V::expandBits(alone), V::set1(0x08)));
+        V::store(baseOk, V::and_(V::expandBits(alone), kBase));
 
         unsigned char *o = c.out + opos;
         Mask left = take;
