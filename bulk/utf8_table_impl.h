@@ -74,11 +74,11 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
 
     alignas(32) std::uint16_t cps[N];
     // The top byte of a plain entry: one unit and the length (as the general
-    // decoder finds it; 0x12 wherever ASCII is closed up), and kPackedPairBase
-    // where the character may be a combining-pair base, which baseOk sets on
-    // both sides of the check.
+    // decoder finds it; 0x12 wherever ASCII is closed up); and the bits of it
+    // that must match, all but kPackedPairBase's where the character may be a
+    // combining-pair base.
     alignas(32) unsigned char expect[N];
-    alignas(32) unsigned char baseOk[N];
+    alignas(32) unsigned char checked[N];
     alignas(32) unsigned char place[N];   // where the output starts, from the block's
     std::size_t bp = c.pos, opos = c.opos, taken = 0;
     Mask carry = 0;
@@ -103,7 +103,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
                         kF0 = opaque(V::set1(char(0xF0))), kE3 = opaque(V::set1(char(0xE3))),
                         k82 = opaque(V::set1(char(0x82))), k9A = opaque(V::set1(char(0x9A))),
                         k0F = opaque(V::set1(0x0F)), k3F = opaque(V::set1(0x3F)), kOne = opaque(V::set1(1)),
-                        kBase = opaque(V::set1(0x08));
+                        kBase = opaque(V::set1(0x08)), kOnes = opaque(V::set1(-1));
     while (bp + N <= c.end && opos + N + 8 <= c.oend) {
         if (tryTriples) {
             const std::size_t at = bp + V::popcount(carry);
@@ -205,7 +205,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
         }
         // The top byte of a plain entry, with kPackedPairBase where the
         // character may be one, for the check that ignores that bit there.
-        V::store(baseOk, V::and_(V::expandBits(alone), kBase));
+        V::store(checked, V::andnot(V::and_(V::expandBits(alone), kBase), kOnes));
 
         unsigned char *o = c.out + opos;
         Mask left = take;
@@ -223,7 +223,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             while (left) {
                 const unsigned i = unsigned(V::lowestBit(left));
                 const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
-                if (((e >> 24) | baseOk[i]) != (0x12 | baseOk[i]) && !aloneAfterAll(e, p + i)) break;
+                if ((((e >> 24) ^ 0x12) & checked[i]) && !aloneAfterAll(e, p + i)) break;
                 const auto two = static_cast<std::uint16_t>(e);  // the closed-up ASCII follows
                 std::memcpy(o + place[i], &two, 2);
                 left &= left - 1;
@@ -232,7 +232,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             while (left) {
                 const unsigned i = unsigned(V::lowestBit(left));
                 const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
-                if (((e >> 24) | baseOk[i]) != (expect[i] | baseOk[i])) break;
+                if (((e >> 24) ^ expect[i]) & checked[i]) break;
                 storePacked(o + place[i], e);
                 left &= left - 1;
             }
