@@ -10,12 +10,19 @@
 // shortest form are tested where it starts, from the block and the same
 // bytes loaded one and two further on.
 
-// Whether all of a block's ASCII passes unchanged.
+// The bytes that ASCII's test compares with, made once per run (see opaque).
+template <class V>
+struct AsciiBounds {
+    typename V::T below = opaque(V::set1(0x1F)), above = opaque(V::set1(0x7F));
+    typename V::T lf = opaque(V::set1(10)), cr = opaque(V::set1(13));
+    typename V::T tab = opaque(V::set1(9));
+};
+
+// Whether all of a block's ASCII passes unchanged. Kept small: a change of
+// designation makes it again.
 template <class V>
 struct AsciiTester {
     typename V::T except[4];
-    typename V::T below = opaque(V::set1(0x1F)), above = opaque(V::set1(0x7F));
-    typename V::T lf = opaque(V::set1(10)), cr = opaque(V::set1(13)), tab = opaque(V::set1(9));
     unsigned exceptions = 0;
     bool controls;
     explicit AsciiTester(const AsciiPass &a) : controls(a.controls) {
@@ -23,13 +30,15 @@ struct AsciiTester {
             if (e != 0x80) except[exceptions++] = V::set1(static_cast<char>(e));
     }
     // A bit per byte that passes.
-    typename V::Mask passing(typename V::T x) const {
-        typename V::T ok = V::and_(V::cmpgt(x, below), V::cmpgt(above, x));
-        if (controls) ok = V::or_(ok, V::or_(V::or_(V::cmpeq(x, lf), V::cmpeq(x, cr)), V::cmpeq(x, tab)));
+    typename V::Mask passing(typename V::T x, const AsciiBounds<V> &b) const {
+        typename V::T ok = V::and_(V::cmpgt(x, b.below), V::cmpgt(b.above, x));
+        if (controls) ok = V::or_(ok, V::or_(V::or_(V::cmpeq(x, b.lf), V::cmpeq(x, b.cr)), V::cmpeq(x, b.tab)));
         for (unsigned i = 0; i < exceptions; ++i) ok = V::andnot(V::cmpeq(x, except[i]), ok);
         return V::movemask(ok);
     }
-    bool passes(typename V::T x) const { return passing(x) == typename V::Mask((typename V::Mask(1) << V::kBytes) - 1); }
+    bool passes(typename V::T x, const AsciiBounds<V> &b) const {
+        return passing(x, b) == typename V::Mask((typename V::Mask(1) << V::kBytes) - 1);
+    }
 };
 
 // Byte shuffles that close up the bytes of eight whose bits are set, by those bits.
@@ -71,6 +80,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     const std::atomic<std::uint32_t> *wide = plan->wide;
     bool asciiBlocks = plan->ascii.out == AsciiOut::kByte;
     AsciiTester<V> tester(plan->ascii);
+    const AsciiBounds<V> bounds;
 
     alignas(32) std::uint16_t cps[N];
     // The top byte of a plain entry: one unit and the length (as the general
@@ -98,12 +108,14 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     unsigned switchUnits = 0;
     const Plan *switchFrom = nullptr;
     bool tryTriples = triples;
-    const typename V::TripleConstants tripleConstants;
+    // Made once per run: see opaque.
     const typename V::T kC0 = opaque(V::set1(char(0xC0))), kE0 = opaque(V::set1(char(0xE0))),
                         kF0 = opaque(V::set1(char(0xF0))), kE3 = opaque(V::set1(char(0xE3))),
                         k82 = opaque(V::set1(char(0x82))), k9A = opaque(V::set1(char(0x9A))),
-                        k0F = opaque(V::set1(0x0F)), k3F = opaque(V::set1(0x3F)), kOne = opaque(V::set1(1)),
-                        kBase = opaque(V::set1(0x08)), kOnes = opaque(V::set1(-1));
+                        k0F = opaque(V::set1(0x0F)), k3F = opaque(V::set1(0x3F)),
+                        kOne = opaque(V::set1(1)), kBase = opaque(V::set1(0x08)),
+                        kOnes = opaque(V::set1(-1));
+    const typename V::TripleConstants tripleConstants;
     while (bp + N <= c.end && opos + N + 8 <= c.oend) {
         if (tryTriples) {
             const std::size_t at = bp + V::popcount(carry);
@@ -130,7 +142,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
         const unsigned char *p = c.in + bp;
         const typename V::T x = V::load(p), x1 = V::load(p + 1), x2 = V::load(p + 2);
         const Mask ascii = Mask(~Mask(V::movemask(x)) & kAll);
-        if (ascii == kAll && asciiBlocks && tester.passes(x)) {
+        if (ascii == kAll && asciiBlocks && tester.passes(x, bounds)) {
             V::store(c.out + opos, x);
             opos += N;
             bp += N;
@@ -154,7 +166,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             lead2 = 0;
             lead3 = m3 & (contAll >> 1) & (contAll >> 2);
             expected = (lead3 << 1) | (lead3 << 2) | carry;
-            const Mask stays = ascii & ~tester.passing(x);
+            const Mask stays = ascii & ~tester.passing(x, bounds);
             const Mask bad = ((m3 & ~lead3) | (cont & ~expected) | stays) & kAll;
             first = bad ? unsigned(V::lowestBit(bad)) : N;
             take = first == N ? starts : starts & Mask((Mask(1) << first) - 1);
@@ -176,7 +188,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             lead3 = Mask(V::movemask(is3e)) & (contAll >> 1) & (contAll >> 2) & ~overlong;
             lead2 = Mask(V::movemask(is2)) & (contAll >> 1);
             expected = ((lead2 | lead3) << 1) | (lead3 << 2) | carry;
-            const Mask stays = packAscii ? ascii & ~tester.passing(x) : 0;
+            const Mask stays = packAscii ? ascii & ~tester.passing(x, bounds) : 0;
             const Mask bad = ((starts & ~(ascii | lead2 | lead3)) | (cont & ~expected) | stays) & kAll;
             first = bad ? unsigned(V::lowestBit(bad)) : N;
             take = first == N ? starts : starts & Mask((Mask(1) << first) - 1);
