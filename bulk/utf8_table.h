@@ -9,6 +9,15 @@
 
 #include "bulk/run.h"
 
+// A constant vector the compiler cannot see through: it then stays in a
+// register or is read from the stack as an operand, where it would otherwise
+// be built again from an immediate in every block.
+template <class T>
+[[gnu::always_inline]] inline T opaque(T v) {
+    asm("" : "+x"(v));
+    return v;
+}
+
 // Which level this processor runs (checked once, at attach); allowAvx2
 // false keeps it below AVX2.
 void utf8TableDetect(bool allowAvx2);

@@ -48,7 +48,13 @@ struct Avx2 {
     // code points into cps[0..9] (room for 16): five in each half, which
     // holds bytes 0-15 and 15-30.
     static constexpr unsigned kTriples = 10;
-    static bool triples(const unsigned char *p, std::uint16_t *cps) {
+    // The constants of triples, made once per run.
+    struct TripleConstants {
+        T low4 = opaque(_mm256_set1_epi16(0x0F)), low6 = opaque(_mm256_set1_epi16(0x3F));
+        T mark = opaque(_mm256_set1_epi16(0x309A)), below = opaque(_mm256_set1_epi16(0x07FF - 0x8000));
+        T flip = opaque(_mm256_set1_epi16(-0x8000));
+    };
+    static bool triples(const unsigned char *p, std::uint16_t *cps, const TripleConstants &k) {
         const T x = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))),
                                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 15)), 1);
         const T shape = _mm256_broadcastsi128_si256(_mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0),
@@ -61,18 +67,17 @@ struct Avx2 {
         const T leads = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1));
         const T seconds = _mm256_broadcastsi128_si256(_mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1));
         const T thirds = _mm256_broadcastsi128_si256(_mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1));
-        const T lead = _mm256_and_si256(_mm256_shuffle_epi8(x, leads), _mm256_set1_epi16(0x0F));
-        const T second = _mm256_and_si256(_mm256_shuffle_epi8(x, seconds), _mm256_set1_epi16(0x3F));
-        const T third = _mm256_and_si256(_mm256_shuffle_epi8(x, thirds), _mm256_set1_epi16(0x3F));
+        const T lead = _mm256_and_si256(_mm256_shuffle_epi8(x, leads), k.low4);
+        const T second = _mm256_and_si256(_mm256_shuffle_epi8(x, seconds), k.low6);
+        const T third = _mm256_and_si256(_mm256_shuffle_epi8(x, thirds), k.low6);
         const T u = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(lead, 12), _mm256_slli_epi16(second, 6)), third);
         // Units 0-4 and 8-12 hold the code points: closed up into 0-9.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(cps), _mm256_castsi256_si128(u));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(cps + 5), _mm256_extracti128_si256(u, 1));
         // From U+0800 (shortest forms), and no mark U+309A: a combining-pair base
         // before one is not plain.
-        const T high = _mm256_cmpgt_epi16(_mm256_xor_si256(u, _mm256_set1_epi16(-0x8000)),
-                                          _mm256_set1_epi16(0x07FF - 0x8000));
-        const T mark = _mm256_cmpeq_epi16(u, _mm256_set1_epi16(0x309A));
+        const T high = _mm256_cmpgt_epi16(_mm256_xor_si256(u, k.flip), k.below);
+        const T mark = _mm256_cmpeq_epi16(u, k.mark);
         return (std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(mark, high))) & 0x03FF03FFu) == 0x03FF03FFu;
     }
     static void storeUnits(std::uint16_t *out, T lo, T hi) {

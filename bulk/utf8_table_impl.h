@@ -10,7 +10,16 @@
 // shortest form are tested where it starts, from the block and the same
 // bytes loaded one and two further on.
 
-// Whether all of a block's ASCII passes unchanged.
+// The bytes that ASCII's test compares with, made once per run (see opaque).
+template <class V>
+struct AsciiBounds {
+    typename V::T below = opaque(V::set1(0x1F)), above = opaque(V::set1(0x7F));
+    typename V::T lf = opaque(V::set1(10)), cr = opaque(V::set1(13));
+    typename V::T tab = opaque(V::set1(9));
+};
+
+// Whether all of a block's ASCII passes unchanged. Kept small: a change of
+// designation makes it again.
 template <class V>
 struct AsciiTester {
     typename V::T except[4];
@@ -21,14 +30,15 @@ struct AsciiTester {
             if (e != 0x80) except[exceptions++] = V::set1(static_cast<char>(e));
     }
     // A bit per byte that passes.
-    typename V::Mask passing(typename V::T x) const {
-        typename V::T ok = V::and_(V::cmpgt(x, V::set1(0x1F)), V::cmpgt(V::set1(0x7F), x));
-        if (controls)
-            ok = V::or_(ok, V::or_(V::or_(V::cmpeq(x, V::set1(10)), V::cmpeq(x, V::set1(13))), V::cmpeq(x, V::set1(9))));
+    typename V::Mask passing(typename V::T x, const AsciiBounds<V> &b) const {
+        typename V::T ok = V::and_(V::cmpgt(x, b.below), V::cmpgt(b.above, x));
+        if (controls) ok = V::or_(ok, V::or_(V::or_(V::cmpeq(x, b.lf), V::cmpeq(x, b.cr)), V::cmpeq(x, b.tab)));
         for (unsigned i = 0; i < exceptions; ++i) ok = V::andnot(V::cmpeq(x, except[i]), ok);
         return V::movemask(ok);
     }
-    bool passes(typename V::T x) const { return passing(x) == typename V::Mask((typename V::Mask(1) << V::kBytes) - 1); }
+    bool passes(typename V::T x, const AsciiBounds<V> &b) const {
+        return passing(x, b) == typename V::Mask((typename V::Mask(1) << V::kBytes) - 1);
+    }
 };
 
 // Byte shuffles that close up the bytes of eight whose bits are set, by those bits.
@@ -45,6 +55,19 @@ struct ClosingUp {
 };
 constexpr ClosingUp kClosingUp;
 
+// A combining-pair base written in two bytes that the block could not show
+// alone, its follower lying past the block: whether that follower, ASCII or
+// a whole three-byte sequence but the mark U+309A, keeps it alone after all.
+// Anything else is left to the per-character path. `lead` is where the base
+// starts. No call out: the vectors the loop keeps would not live through it.
+[[gnu::always_inline]] inline bool aloneAfterAll(std::uint32_t e, const unsigned char *lead) {
+    if ((e >> 24) != 0x1A) return false;
+    const unsigned char *q = lead + (lead[0] < 0x80 ? 1 : lead[0] < 0xE0 ? 2 : 3);
+    if (q[0] < 0x80) return true;
+    return (q[0] & 0xF0) == 0xE0 && (q[1] & 0xC0) == 0x80 && (q[2] & 0xC0) == 0x80 &&
+           !(q[0] == 0xE3 && q[1] == 0x82 && q[2] == 0x9A);
+}
+
 // kDesignating: the plan may change with the destination's designation.
 template <class V, bool kDesignating>
 std::size_t tableBlocks(Cursor &c, TableWidths widths) {
@@ -57,13 +80,15 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     const std::atomic<std::uint32_t> *wide = plan->wide;
     bool asciiBlocks = plan->ascii.out == AsciiOut::kByte;
     AsciiTester<V> tester(plan->ascii);
+    const AsciiBounds<V> bounds;
 
     alignas(32) std::uint16_t cps[N];
-    // The top byte of a plain entry: one unit, the length and, where the
-    // character may be a combining-pair base, kPackedPairBase, which baseOk
-    // sets in the entry's.
+    // The top byte of a plain entry: one unit and the length (as the general
+    // decoder finds it; 0x12 wherever ASCII is closed up); and the bits of it
+    // that must match, all but kPackedPairBase's where the character may be a
+    // combining-pair base.
     alignas(32) unsigned char expect[N];
-    alignas(32) unsigned char baseOk[N];
+    alignas(32) unsigned char checked[N];
     alignas(32) unsigned char place[N];   // where the output starts, from the block's
     std::size_t bp = c.pos, opos = c.opos, taken = 0;
     Mask carry = 0;
@@ -83,10 +108,18 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     unsigned switchUnits = 0;
     const Plan *switchFrom = nullptr;
     bool tryTriples = triples;
+    // Made once per run: see opaque.
+    const typename V::T kC0 = opaque(V::set1(char(0xC0))), kE0 = opaque(V::set1(char(0xE0))),
+                        kF0 = opaque(V::set1(char(0xF0))), kE3 = opaque(V::set1(char(0xE3))),
+                        k82 = opaque(V::set1(char(0x82))), k9A = opaque(V::set1(char(0x9A))),
+                        k0F = opaque(V::set1(0x0F)), k3F = opaque(V::set1(0x3F)),
+                        kOne = opaque(V::set1(1)), kBase = opaque(V::set1(0x08)),
+                        kOnes = opaque(V::set1(-1));
+    const typename V::TripleConstants tripleConstants;
     while (bp + N <= c.end && opos + N + 8 <= c.oend) {
         if (tryTriples) {
             const std::size_t at = bp + V::popcount(carry);
-            tryTriples = V::triples(c.in + at, cps);
+            tryTriples = V::triples(c.in + at, cps, tripleConstants);
             if (tryTriples) {
                 unsigned k = 0;
 #pragma GCC unroll 16
@@ -109,54 +142,82 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
         const unsigned char *p = c.in + bp;
         const typename V::T x = V::load(p), x1 = V::load(p + 1), x2 = V::load(p + 2);
         const Mask ascii = Mask(~Mask(V::movemask(x)) & kAll);
-        if (ascii == kAll && asciiBlocks && tester.passes(x)) {
+        if (ascii == kAll && asciiBlocks && tester.passes(x, bounds)) {
             V::store(c.out + opos, x);
             opos += N;
             bp += N;
             taken += N;
             continue;
         }
-        const typename V::T c0 = V::set1(char(0xC0)), c80 = V::set1(char(0x80));
-        const typename V::T isCont = V::cmpeq(V::and_(x, c0), c80);
-        const typename V::T is3 = V::cmpeq(V::and_(x, V::set1(char(0xF0))), V::set1(char(0xE0)));
-        const typename V::T is2 = V::and_(V::cmpgt(x, V::set1(char(0xC1))), V::cmpgt(V::set1(char(0xE0)), x));
-        const typename V::T isAscii = V::cmpgt(x, V::set1(-1));
+        const typename V::T c0 = kC0;
+        // Bytes 80-BF, and leads E1-EF (signed compares).
+        const typename V::T isCont = V::cmpgt(c0, x);
+        const typename V::T is3 = V::and_(V::cmpgt(x, kE0), V::cmpgt(kF0, x));
         const Mask cont = V::movemask(isCont);
-        const Mask contAll = cont | (Mask(V::movemask(V::cmpeq(V::and_(x2, c0), c80))) << 2);
-        // E0 before 80-9F: an overlong form.
-        const Mask overlong = V::movemask(V::and_(V::cmpeq(x, V::set1(char(0xE0))), V::cmpgt(V::set1(char(0xA0)), x1)));
-        const Mask lead3 = Mask(V::movemask(is3)) & (contAll >> 1) & (contAll >> 2) & ~overlong;
-        const Mask lead2 = Mask(V::movemask(is2)) & (contAll >> 1);
         const Mask starts = ~cont & kAll;
-        const Mask expected = ((lead2 | lead3) << 1) | (lead3 << 2) | carry;
-        const Mask stays = packAscii ? ascii & ~tester.passing(x) : 0;
-        const Mask bad = ((starts & ~(ascii | lead2 | lead3)) | (cont & ~expected) | stays) & kAll;
-        const unsigned first = bad ? unsigned(V::lowestBit(bad)) : N;
-        const Mask take = first == N ? starts : starts & Mask((Mask(1) << first) - 1);
-        // Where the next character would keep a combining-pair base from
-        // being read alone: a mark (U+309A, or any two-byte sequence, which
-        // the other marks are), the first that is not taken, and what lies
-        // after the block.
-        const Mask mark = V::movemask(V::and_(V::and_(V::cmpeq(x, V::set1(char(0xE3))), V::cmpeq(x1, V::set1(char(0x82)))),
-                                              V::cmpeq(x2, V::set1(char(0x9A)))));
-        const Mask joins = mark | Mask(V::movemask(is2)) | ~Mask((Mask(1) << first) - 1);
-        const Mask alone = (ascii & ~(joins >> 1)) | (lead2 & ~(joins >> 2)) | (lead3 & ~(joins >> 3));
+        const Mask contAll = cont | (Mask(V::movemask(V::cmpgt(c0, x2))) << 2);
+        Mask lead2, lead3, expected, take, alone;
+        unsigned first;
+        // The three-byte sequences from U+0800 after E0 and the ASCII in between, as
+        // Japanese text has them: decoded as the table needs them and nothing else.
+        // Any other lead, two-byte ones too, takes the general decoder below.
+        const Mask m3 = V::movemask(is3);
+        if (packAscii && !(starts & ~(ascii | m3))) {
+            lead2 = 0;
+            lead3 = m3 & (contAll >> 1) & (contAll >> 2);
+            expected = (lead3 << 1) | (lead3 << 2) | carry;
+            const Mask stays = ascii & ~tester.passing(x, bounds);
+            const Mask bad = ((m3 & ~lead3) | (cont & ~expected) | stays) & kAll;
+            first = bad ? unsigned(V::lowestBit(bad)) : N;
+            take = first == N ? starts : starts & Mask((Mask(1) << first) - 1);
+            const Mask mark = V::movemask(V::and_(V::and_(V::cmpeq(x, kE3), V::cmpeq(x1, k82)), V::cmpeq(x2, k9A)));
+            alone = lead3 & ~((mark | ~Mask((Mask(1) << first) - 1)) >> 3);
+            // Only the leads are read: no masking by kind.
+            const typename V::T hi = V::or_(V::and_(V::template slli16<4>(x), kF0), V::and_(V::template srli16<2>(x1), k0F));
+            const typename V::T lo = V::or_(V::and_(V::template slli16<6>(x1), c0), V::and_(x2, k3F));
+            V::storeUnits(cps, lo, hi);
+            // One byte out for ASCII, two for a lead, none for a continuation.
+            const typename V::T length = V::sub(V::andnot(isCont, kOne), is3);
+            V::store(place, V::sub(V::prefixSum(length), length));
+        } else {
+            const typename V::T is3e = V::cmpeq(V::and_(x, V::set1(char(0xF0))), V::set1(char(0xE0)));
+            const typename V::T is2 = V::and_(V::cmpgt(x, V::set1(char(0xC1))), V::cmpgt(V::set1(char(0xE0)), x));
+            const typename V::T isAscii = V::cmpgt(x, V::set1(-1));
+            // E0 before 80-9F: an overlong form.
+            const Mask overlong = V::movemask(V::and_(V::cmpeq(x, V::set1(char(0xE0))), V::cmpgt(V::set1(char(0xA0)), x1)));
+            lead3 = Mask(V::movemask(is3e)) & (contAll >> 1) & (contAll >> 2) & ~overlong;
+            lead2 = Mask(V::movemask(is2)) & (contAll >> 1);
+            expected = ((lead2 | lead3) << 1) | (lead3 << 2) | carry;
+            const Mask stays = packAscii ? ascii & ~tester.passing(x, bounds) : 0;
+            const Mask bad = ((starts & ~(ascii | lead2 | lead3)) | (cont & ~expected) | stays) & kAll;
+            first = bad ? unsigned(V::lowestBit(bad)) : N;
+            take = first == N ? starts : starts & Mask((Mask(1) << first) - 1);
+            // Where the next character would keep a combining-pair base from
+            // being read alone: a mark (U+309A, or any two-byte sequence, which
+            // the other marks are), the first that is not taken, and what lies
+            // after the block.
+            const Mask mark = V::movemask(V::and_(V::and_(V::cmpeq(x, V::set1(char(0xE3))), V::cmpeq(x1, V::set1(char(0x82)))),
+                                                  V::cmpeq(x2, V::set1(char(0x9A)))));
+            const Mask joins = mark | Mask(V::movemask(is2)) | ~Mask((Mask(1) << first) - 1);
+            alone = (ascii & ~(joins >> 1)) | (lead2 & ~(joins >> 2)) | (lead3 & ~(joins >> 3));
 
-        // The code points of every byte taken as a lead, high and low bytes apart.
-        const typename V::T hi3 = V::or_(V::and_(V::template slli16<4>(x), V::set1(char(0xF0))),
-                                         V::and_(V::template srli16<2>(x1), V::set1(0x0F)));
-        const typename V::T lo3 = V::or_(V::and_(V::template slli16<6>(x1), c0), V::and_(x2, V::set1(0x3F)));
-        const typename V::T hi2 = V::and_(V::template srli16<2>(x), V::set1(0x07));
-        const typename V::T lo2 = V::or_(V::and_(V::template slli16<6>(x), c0), V::and_(x1, V::set1(0x3F)));
-        const typename V::T hi = V::or_(V::and_(is3, hi3), V::and_(is2, hi2));
-        const typename V::T lo = V::or_(V::or_(V::and_(is3, lo3), V::and_(is2, lo2)), V::and_(isAscii, x));
-        V::storeUnits(cps, lo, hi);
-        const typename V::T length = V::or_(V::or_(V::and_(isAscii, V::set1(1)), V::and_(is2, V::set1(char(w2)))),
-                                            V::and_(is3, V::set1(char(w3))));
-        const typename V::T baseBit = V::and_(V::expandBits(alone), V::set1(0x08));
-        V::store(baseOk, baseBit);
-        V::store(expect, V::or_(V::or_(length, V::set1(0x10)), baseBit));
-        V::store(place, V::sub(V::prefixSum(length), length));
+            // The code points of every byte taken as a lead, high and low bytes apart.
+            const typename V::T hi3 = V::or_(V::and_(V::template slli16<4>(x), V::set1(char(0xF0))),
+                                             V::and_(V::template srli16<2>(x1), V::set1(0x0F)));
+            const typename V::T lo3 = V::or_(V::and_(V::template slli16<6>(x1), c0), V::and_(x2, V::set1(0x3F)));
+            const typename V::T hi2 = V::and_(V::template srli16<2>(x), V::set1(0x07));
+            const typename V::T lo2 = V::or_(V::and_(V::template slli16<6>(x), c0), V::and_(x1, V::set1(0x3F)));
+            const typename V::T hi = V::or_(V::and_(is3e, hi3), V::and_(is2, hi2));
+            const typename V::T lo = V::or_(V::or_(V::and_(is3e, lo3), V::and_(is2, lo2)), V::and_(isAscii, x));
+            V::storeUnits(cps, lo, hi);
+            const typename V::T length = V::or_(V::or_(V::and_(isAscii, V::set1(1)), V::and_(is2, V::set1(char(w2)))),
+                                                V::and_(is3e, V::set1(char(w3))));
+            V::store(expect, V::or_(length, V::set1(0x10)));
+            V::store(place, V::sub(V::prefixSum(length), length));
+        }
+        // The top byte of a plain entry, with kPackedPairBase where the
+        // character may be one, for the check that ignores that bit there.
+        V::store(checked, V::andnot(V::and_(V::expandBits(alone), kBase), kOnes));
 
         unsigned char *o = c.out + opos;
         Mask left = take;
@@ -174,7 +235,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             while (left) {
                 const unsigned i = unsigned(V::lowestBit(left));
                 const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
-                if (((e >> 24) | baseOk[i]) != expect[i]) break;
+                if ((((e >> 24) ^ 0x12) & checked[i]) && !aloneAfterAll(e, p + i)) break;
                 const auto two = static_cast<std::uint16_t>(e);  // the closed-up ASCII follows
                 std::memcpy(o + place[i], &two, 2);
                 left &= left - 1;
@@ -183,7 +244,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             while (left) {
                 const unsigned i = unsigned(V::lowestBit(left));
                 const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
-                if (((e >> 24) | baseOk[i]) != expect[i]) break;
+                if (((e >> 24) ^ expect[i]) & checked[i]) break;
                 storePacked(o + place[i], e);
                 left &= left - 1;
             }

@@ -41,7 +41,13 @@ struct Ssse3 {
     // Five three-byte sequences from U+0800 at p (16 bytes readable), their
     // code points into cps[0..4] (room for 8).
     static constexpr unsigned kTriples = 5;
-    static bool triples(const unsigned char *p, std::uint16_t *cps) {
+    // The constants of triples, made once per run.
+    struct TripleConstants {
+        T low4 = opaque(_mm_set1_epi16(0x0F)), low6 = opaque(_mm_set1_epi16(0x3F));
+        T mark = opaque(_mm_set1_epi16(0x309A)), below = opaque(_mm_set1_epi16(0x07FF - 0x8000));
+        T flip = opaque(_mm_set1_epi16(-0x8000));
+    };
+    static bool triples(const unsigned char *p, std::uint16_t *cps, const TripleConstants &k) {
         const T x = load(p);
         const T shape = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0),
                                       char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0),
@@ -50,22 +56,22 @@ struct Ssse3 {
                                      char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80),
                                      char(0x80), 0);
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, shape), want)) != 0xFFFF) return false;
-        const T u = fiveUnits(x);
+        const T u = fiveUnits(x, k);
         store(cps, u);
         // From U+0800 (shortest forms), and no mark U+309A: a combining-pair base
         // before one is not plain.
-        const T high = _mm_cmpgt_epi16(_mm_xor_si128(u, _mm_set1_epi16(-0x8000)), _mm_set1_epi16(0x07FF - 0x8000));
-        const T mark = _mm_cmpeq_epi16(u, _mm_set1_epi16(0x309A));
+        const T high = _mm_cmpgt_epi16(_mm_xor_si128(u, k.flip), k.below);
+        const T mark = _mm_cmpeq_epi16(u, k.mark);
         return (_mm_movemask_epi8(_mm_andnot_si128(mark, high)) & 0x3FF) == 0x3FF;
     }
     // The code points of five three-byte sequences in bytes 0-14 of x.
-    static T fiveUnits(T x) {
+    static T fiveUnits(T x, const TripleConstants &k) {
         const T leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
         const T seconds = _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1);
         const T thirds = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
-        const T lead = _mm_and_si128(_mm_shuffle_epi8(x, leads), _mm_set1_epi16(0x0F));
-        const T second = _mm_and_si128(_mm_shuffle_epi8(x, seconds), _mm_set1_epi16(0x3F));
-        const T third = _mm_and_si128(_mm_shuffle_epi8(x, thirds), _mm_set1_epi16(0x3F));
+        const T lead = _mm_and_si128(_mm_shuffle_epi8(x, leads), k.low4);
+        const T second = _mm_and_si128(_mm_shuffle_epi8(x, seconds), k.low6);
+        const T third = _mm_and_si128(_mm_shuffle_epi8(x, thirds), k.low6);
         return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(lead, 12), _mm_slli_epi16(second, 6)), third);
     }
     static void storeUnits(std::uint16_t *out, T lo, T hi) {
