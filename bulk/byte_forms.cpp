@@ -22,7 +22,7 @@ namespace {
     while (pos < c.end && opos <= c.oend) {
         const unsigned b = c.in[pos];
         if (!(single[b] & kPackedLead)) break;
-        const std::uint32_t e = pairAt(pairs, (b << 8) | c.in[pos + 1]);
+        const std::uint32_t e = flatEntry(pairs, (b << 8) | c.in[pos + 1]);
         if (e == 0) break;
         storePacked(c.out + opos, e);
         lastOut = opos;
@@ -111,7 +111,7 @@ private:
     std::size_t pos = c.pos, opos = c.opos;
     std::uint32_t units = 0;
     while (pos < c.end && opos <= c.oend) {
-        const std::uint32_t e = pairAt(pairs, (std::uint32_t(c.in[pos]) << 8) | c.in[pos + 1]);
+        const std::uint32_t e = flatEntry(pairs, (std::uint32_t(c.in[pos]) << 8) | c.in[pos + 1]);
         if (e == 0) break;
         storePacked(c.out + opos, e);
         pos += 2;
@@ -120,7 +120,7 @@ private:
     }
     const std::size_t taken = (pos - c.pos) / 2;
     if (taken) {
-        const std::uint32_t last = pairAt(pairs, (std::uint32_t(c.in[pos - 2]) << 8) | c.in[pos - 1]);
+        const std::uint32_t last = flatEntry(pairs, (std::uint32_t(c.in[pos - 2]) << 8) | c.in[pos - 1]);
         c.tookSteps(taken, 2, pos, opos, opos - packedLength(last), units, last);
     }
     return taken;

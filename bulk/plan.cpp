@@ -311,15 +311,9 @@ void findAsciiPass(Plan *plan) {
 }
 
 // The 256 KiB of a Unicode form's table, all 0, from calloc: a text reads a
-// few of its pages, and zeroing the whole array by constructing it (with
-// every page of it faulted in) cost more than filling the pages it needs.
-// Such an atomic is its value alone, lock-free, so zero bytes are 0.
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-              alignof(std::atomic<std::uint32_t>) == alignof(std::uint32_t) &&
-              std::atomic<std::uint32_t>::is_always_lock_free);
-std::atomic<std::uint32_t> *zeroedEntries() {
-    return static_cast<std::atomic<std::uint32_t> *>(std::calloc(0x10000, sizeof(std::atomic<std::uint32_t>)));
-}
+// few of its pages, and zeroing the whole array by hand (with every page of
+// it faulted in) cost more than filling the pages it needs.
+std::uint32_t *zeroedEntries() { return static_cast<std::uint32_t *>(std::calloc(0x10000, sizeof(std::uint32_t))); }
 
 void freePlan(Plan *plan) {
     std::free(plan->wide);
@@ -412,7 +406,7 @@ void fillBlock(Plan *plan, const CconvContext *ctx, const Simulator &sim, unsign
         std::uint32_t e = sim.run(bytes, n, cp, plan->switchTo ? &switched : nullptr);
         if (e && joinsAMark(cp)) e |= kPackedPairBase;
         if (switched.size) plan->switchTo[cp] = std::uint8_t(switchFor(plan, sims, switched, bytes, n, cp));
-        plan->wide[cp].store(e, std::memory_order_relaxed);
+        setFlatEntry(plan->wide, cp, e);
         const std::uint32_t bare = e & ~kPackedPairBase;
         unsigned char b[3] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0};
         le = le && bare == pack(b, 2, 1);
@@ -461,7 +455,7 @@ void fillRow(Plan *plan, const Simulator &sim, unsigned b1) {
         for (unsigned b2 = 0; b2 < 256; ++b2) {
             if (!maySecond(form, b2)) continue;
             bytes[1] = static_cast<unsigned char>(b2);
-            setPair(plan->pairs, (b1 << 8) | b2, sim.run(bytes, 2, byteFormRaw(form, true, bytes)));
+            setFlatEntry(plan->pairs, (b1 << 8) | b2, sim.run(bytes, 2, byteFormRaw(form, true, bytes)));
         }
     }
     for (unsigned k = 0; k < kPageBlocks; ++k)

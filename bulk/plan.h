@@ -88,7 +88,7 @@ struct Plan {
     // Unicode forms: BMP characters by code point, filled a block of 64 at a
     // time on first use (pageState), so a text pays only for the characters
     // it has.
-    std::atomic<std::uint32_t> *wide;
+    std::uint32_t *wide;
     // By code point >> kBlockShift: a block of 64 code points, or a quarter
     // of a byte form's row (all four set together).
     std::atomic<std::uint8_t> pageState[1024];
@@ -112,17 +112,17 @@ constexpr std::uint8_t kPageUtf16Le = 2;
 constexpr std::uint8_t kPageUtf16Be = 4;
 constexpr std::uint8_t kPageUtf8 = 8;
 
-inline std::uint32_t entryAt(const Plan &plan, std::uint32_t index) {
-    return plan.wide[index].load(std::memory_order_relaxed);
+// The flat tables (pairs, wide) are filled from 0 a row or block at a time
+// under a lock while kernels may read them: a reader sees 0, which stops a
+// run, or the final entry. Plain words from calloc, read and written as
+// atomics.
+[[gnu::always_inline]] inline std::uint32_t flatEntry(const std::uint32_t *table, std::uint32_t index) {
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t &>(table[index])).load(std::memory_order_relaxed);
 }
-// A row is filled once from 0 under a lock while kernels may read it: a
-// reader sees 0, which stops a run, or the final entry.
-inline std::uint32_t pairAt(const std::uint32_t *pairs, std::uint32_t index) {
-    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t &>(pairs[index])).load(std::memory_order_relaxed);
+[[gnu::always_inline]] inline void setFlatEntry(std::uint32_t *table, std::uint32_t index, std::uint32_t e) {
+    std::atomic_ref<std::uint32_t>(table[index]).store(e, std::memory_order_relaxed);
 }
-inline void setPair(std::uint32_t *pairs, std::uint32_t index, std::uint32_t e) {
-    std::atomic_ref<std::uint32_t>(pairs[index]).store(e, std::memory_order_relaxed);
-}
+inline std::uint32_t entryAt(const Plan &plan, std::uint32_t index) { return flatEntry(plan.wide, index); }
 // Which of passPages holds a pageState bit.
 [[gnu::always_inline]] inline unsigned passIndex(std::uint8_t bit) { return bit == kPageUtf16Le ? 0 : bit == kPageUtf16Be ? 1 : 2; }
 

@@ -29,7 +29,7 @@ namespace {
 // as Cursor::take would take them, with what only the last two leave in the
 // record set once at the end. A base that a mark may join ends the steps
 // before it. Returns how many were taken.
-[[gnu::always_inline]] inline std::size_t utf8TripleRun(Cursor &c, const std::atomic<std::uint32_t> *wide) {
+[[gnu::always_inline]] inline std::size_t utf8TripleRun(Cursor &c, const std::uint32_t *wide) {
     const std::size_t start = c.pos;
     std::size_t pos = c.pos, opos = c.opos, lastOut = 0;
     std::uint32_t units = 0, last = 0;
@@ -39,7 +39,7 @@ namespace {
         if ((b & 0xF0) != 0xE0 || (((p[1] ^ 0x80) | (p[2] ^ 0x80)) & 0xC0)) break;
         const std::uint32_t cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
         if (cp < 0x800) break;  // overlong; surrogates have no table entry
-        const std::uint32_t e = wide[cp].load(std::memory_order_relaxed);
+        const std::uint32_t e = flatEntry(wide, cp);
         if (e == 0 || (e & kPackedPairBase)) break;
         storePacked(c.out + opos, e);
         lastOut = opos;
@@ -56,7 +56,7 @@ namespace {
 }  // namespace
 
 void utf8Run(const Plan &plan, RunState &r, bool simd) {
-    const std::atomic<std::uint32_t> *wide = plan.wide;
+    const std::uint32_t *wide = plan.wide;
     bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     // Blocks to UTF-16 where its pages say so (ASCII already goes out as
     // units), else five characters decoded at once for the table.
@@ -113,7 +113,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
                 std::uint32_t e5[5];
                 bool plain = true;
                 for (unsigned i = 0; i < 5; ++i)
-                    plain = plain && (e5[i] = wide[cps[i]].load(std::memory_order_relaxed)) != 0;
+                    plain = plain && (e5[i] = flatEntry(wide, cps[i])) != 0;
                 // No U+309A inside: only the last may meet a mark, after the block.
                 if (plain && !((e5[4] & kPackedPairBase) && !utf8FollowerPlain(p + 15))) {
                     for (unsigned i = 0; i < 5; ++i) c.take(3, e5[i]);
@@ -135,7 +135,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
         } else {
             break;
         }
-        const std::uint32_t e = wide[cp].load(std::memory_order_relaxed);
+        const std::uint32_t e = flatEntry(wide, cp);
         if (e == 0) {
             if (!pageReady(r, *c.plan, cp)) break;
             // Another designation first (ISO-2022-JP), when the plan knows it.
@@ -144,7 +144,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
             const Switch &s = c.plan->switches[to - 1];
             const Plan *next = s.plan.load(std::memory_order_acquire);
             if (!next || c.opos + s.size > c.oend) break;
-            const std::uint32_t e2 = next->wide[cp].load(std::memory_order_relaxed);
+            const std::uint32_t e2 = flatEntry(next->wide, cp);
             if (e2 == 0) {
                 pageReady(r, *next, cp);
                 break;
@@ -162,7 +162,7 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
 }
 
 void utf16Run(const Plan &plan, RunState &r, bool simd) {
-    const std::atomic<std::uint32_t> *wide = plan.wide;
+    const std::uint32_t *wide = plan.wide;
     const bool big = plan.key.srcBigEndian;
     const bulk_ascii::Runner ascii(plan.ascii, big ? bulk_ascii::In::kUnitBe : bulk_ascii::In::kUnitLe, simd);
     const bool blocks = simd && plan.ascii.out == AsciiOut::kByte && utfBlocksAvailable();
@@ -187,7 +187,7 @@ void utf16Run(const Plan &plan, RunState &r, bool simd) {
             if (u < 0x80 && ascii.on() && ascii.run(c)) continue;
         }
         if (u >= 0xD800 && u <= 0xDFFF) break;
-        const std::uint32_t e = wide[u].load(std::memory_order_relaxed);
+        const std::uint32_t e = flatEntry(wide, u);
         if (e == 0) {
             pageReady(r, plan, u);
             break;

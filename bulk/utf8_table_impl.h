@@ -77,7 +77,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
     const unsigned w2 = widths.twoByte, w3 = widths.threeByte;
     // What the plan in force gives; ISO-2022-JP changes it within the run.
     const Plan *plan = c.plan;
-    const std::atomic<std::uint32_t> *wide = plan->wide;
+    const std::uint32_t *wide = plan->wide;
     bool asciiBlocks = plan->ascii.out == AsciiOut::kByte;
     AsciiTester<V> tester(plan->ascii);
     const AsciiBounds<V> bounds;
@@ -126,7 +126,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
                 for (; k < V::kTriples; ++k) {
                     // A combining-pair base is plain before another of them,
                     // which is no mark; the last one's follower is unknown.
-                    const std::uint32_t e = wide[cps[k]].load(std::memory_order_relaxed);
+                    const std::uint32_t e = flatEntry(wide, cps[k]);
                     if (((e >> 24) | (k + 1 < V::kTriples ? 0x08 : 0)) != (k + 1 < V::kTriples ? 0x1A : 0x12)) break;
                     storePacked(c.out + opos + 2 * k, e);
                 }
@@ -234,7 +234,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             left &= ~ascii;
             while (left) {
                 const unsigned i = unsigned(V::lowestBit(left));
-                const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
+                const std::uint32_t e = flatEntry(wide, cps[i]);
                 if ((((e >> 24) ^ 0x12) & checked[i]) && !aloneAfterAll(e, p + i)) break;
                 const auto two = static_cast<std::uint16_t>(e);  // the closed-up ASCII follows
                 std::memcpy(o + place[i], &two, 2);
@@ -243,7 +243,7 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
         } else {
             while (left) {
                 const unsigned i = unsigned(V::lowestBit(left));
-                const std::uint32_t e = wide[cps[i]].load(std::memory_order_relaxed);
+                const std::uint32_t e = flatEntry(wide, cps[i]);
                 if (((e >> 24) ^ expect[i]) & checked[i]) break;
                 storePacked(o + place[i], e);
                 left &= left - 1;
@@ -255,14 +255,14 @@ std::size_t tableBlocks(Cursor &c, TableWidths widths) {
             const Mask bit = Mask(1) << stopAt;
             const std::size_t at = bp + stopAt, n = (ascii & bit) ? 1 : (lead2 & bit) ? 2 : 3;
             const std::uint32_t cp = cps[stopAt];
-            const unsigned to = kDesignating && wide[cp].load(std::memory_order_relaxed) == 0 &&
+            const unsigned to = kDesignating && flatEntry(wide, cp) == 0 &&
                                         (pageStateOf(*plan, cp) & kPageBuilt)
                                     ? plan->switchTo[cp]
                                     : 0;
             const Switch *sw = to ? &plan->switches[to - 1] : nullptr;
             const Plan *next = sw ? sw->plan.load(std::memory_order_acquire) : nullptr;
             const std::size_t before = opos + place[stopAt];
-            const std::uint32_t e2 = next && before + sw->size <= c.oend ? next->wide[cp].load(std::memory_order_relaxed) : 0;
+            const std::uint32_t e2 = next && before + sw->size <= c.oend ? flatEntry(next->wide, cp) : 0;
             if (e2 && (!(e2 & kPackedPairBase) || utf8FollowerPlain(c.in + at + n))) {
                 std::memcpy(c.out + before, sw->escape, sw->size);
                 storePacked(c.out + before + sw->size, e2);
