@@ -59,14 +59,13 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
     const std::uint32_t *wide = plan.wide;
     bulk_ascii::Runner ascii(plan.ascii, bulk_ascii::In::kByte, simd);
     // Blocks to UTF-16 where its pages say so (ASCII already goes out as
-    // units), else five characters decoded at once for the table.
+    // units).
     const bool unitsOut = plan.ascii.out == AsciiOut::kUnitLe || plan.ascii.out == AsciiOut::kUnitBe;
     const std::uint8_t blockPages = plan.ascii.out == AsciiOut::kUnitBe ? kPageUtf16Be : kPageUtf16Le;
     const bool blocks = simd && unitsOut && utfBlocksAvailable();
     const PassPages pass(plan, blockPages);
     const bool mixedBlocks = blocks && plan.ascii.controls && plan.ascii.except[0] == 0x80;
     const bool avx2Blocks = mixedBlocks && utfBlocksAvx2();
-    const bool decodeFive = simd && !unitsOut && utfBlocksAvailable() && !plan.switchTo;
     // Else whole blocks of any plain characters through the table, where a
     // SIMD level runs them; what they leave goes one character at a time.
     const bool tableBlocks = simd && !unitsOut;
@@ -107,19 +106,6 @@ void utf8Run(const Plan &plan, RunState &r, bool simd) {
                 }
             }
             if (!blocks && utf8TripleRun(c, wide)) continue;
-            // Five characters decoded at once, each through the table.
-            std::uint16_t cps[8];
-            if (decodeFive && c.pos + 16 <= c.end && c.opos + 5 * 4 <= c.oend && utf8FiveCodePoints(p, cps)) {
-                std::uint32_t e5[5];
-                bool plain = true;
-                for (unsigned i = 0; i < 5; ++i)
-                    plain = plain && (e5[i] = flatEntry(wide, cps[i])) != 0;
-                // No U+309A inside: only the last may meet a mark, after the block.
-                if (plain && !((e5[4] & kPackedPairBase) && !utf8FollowerPlain(p + 15))) {
-                    for (unsigned i = 0; i < 5; ++i) c.take(3, e5[i]);
-                    continue;
-                }
-            }
             if (((p[1] ^ 0x80) | (p[2] ^ 0x80)) & 0xC0) break;
             cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3F);
             if (cp < 0x800) break;  // overlong; surrogates have no table entry

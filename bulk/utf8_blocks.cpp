@@ -197,18 +197,9 @@ std::size_t utf8MixedTo16Blocks(Cursor &c, const PassPages &pass, bool bigEndian
     return taken;
 }
 
-bool utf8FiveCodePoints(const unsigned char *p, std::uint16_t *cps) {
-    __m128i u;
-    if (!decodeFive(p, &u)) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(cps), u);
-    return true;
-}
-
-
 #else
 
 std::size_t utf8To16Blocks(Cursor &, const PassPages &, bool) { return 0; }
-bool utf8FiveCodePoints(const unsigned char *, std::uint16_t *) { return false; }
 std::size_t utf8MixedTo16Blocks(Cursor &, const PassPages &, bool) { return 0; }
 
 #endif

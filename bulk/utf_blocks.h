@@ -44,7 +44,3 @@ std::size_t utf8MixedTo16Avx2(Cursor &c, const PassPages &pass, bool bigEndian);
 std::size_t utf16To8Blocks(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
 // The same with AVX2, where utfBlocksAvx2 says so.
 std::size_t utf16To8BlocksAvx2(Cursor &c, const PassPages &pass, bool bigEndian, bool asciiPasses);
-// The code points of five three-byte sequences at p (16 bytes readable) into
-// cps[0..4] (room for 8), when they are five from U+0800 up without
-// surrogates or the mark U+309A.
-bool utf8FiveCodePoints(const unsigned char *p, std::uint16_t *cps);
