@@ -208,8 +208,8 @@ bool Converter::failWith(Reader &reader, const std::string &message) {
     return false;
 }
 
-std::string Converter::at(std::int32_t pos) const {
-    return " at offset " + std::to_string(base_ + std::uint64_t(pos < 0 ? 0 : pos));
+std::string Converter::at(const Reader &reader, std::int32_t pos) {
+    return " at offset " + std::to_string(reader.offset() + std::uint64_t(pos < 0 ? 0 : pos));
 }
 
 void Converter::reportDecodeError(Reader &reader, const CconvContext &before, int stopped) {
@@ -218,14 +218,14 @@ void Converter::reportDecodeError(Reader &reader, const CconvContext &before, in
     std::size_t n = std::size_t(s.end - s.start);
     if (n == 0 && s.start < ctx_.inputSize) n = 1;
     std::string what = n == 1 ? "byte " : "bytes ";
-    failWith(reader, "cannot decode " + what + hexBytes(ctx_.input + s.start, n) + at(s.start) + " (" + srcName_ + ")");
+    failWith(reader, "cannot decode " + what + hexBytes(ctx_.input + s.start, n) + at(reader, s.start) + " (" + srcName_ + ")");
 }
 
 void Converter::reportUnmappable(Reader &reader, const CconvContext &before) {
     Span s = locate(before, ctx_.inputSize, CCONV_UNMAPPABLE, out_.size());
     std::string what = codePointText(ctx_.codePoint);
     if (ctx_.secondCodePoint) what += " " + codePointText(ctx_.secondCodePoint);
-    failWith(reader, what + at(s.start >= 0 ? s.start : ctx_.inputPos) + " has no code in " + dstName_);
+    failWith(reader, what + at(reader, s.start >= 0 ? s.start : ctx_.inputPos) + " has no code in " + dstName_);
 }
 
 // Drops the bad bytes at inputPos by the library's own skipping rule, with
@@ -261,7 +261,6 @@ bool Converter::convert(Reader &reader) {
         ctx_.input = reader.data();
         ctx_.inputPos = 0;
         ctx_.inputSize = std::int32_t(reader.size());
-        base_ = reader.offset();
         int resumed = -1;  // status of a skipping call, handled before calling again
         for (;;) {
             CconvContext before = ctx_;
@@ -314,7 +313,7 @@ bool Converter::convert(Reader &reader) {
                 }
                 if (!stuck) {
                     if (!opts_.skipInvalid)
-                        return failWith(reader, "incomplete character" + at(ctx_.inputPos) +
+                        return failWith(reader, "incomplete character" + at(reader, ctx_.inputPos) +
                                                     " at the end of the input (" + srcName_ + ")");
                     if (!sameStretch) ++undecodable_;
                     reader.drop(reader.size());
@@ -328,7 +327,7 @@ bool Converter::convert(Reader &reader) {
                 }
                 std::size_t n = std::min<std::size_t>(tail, 3);
                 return failWith(reader, std::string(n == 1 ? "cannot decode byte " : "cannot decode bytes ") +
-                                            hexBytes(ctx_.input + ctx_.inputPos, n) + at(ctx_.inputPos) + " (" +
+                                            hexBytes(ctx_.input + ctx_.inputPos, n) + at(reader, ctx_.inputPos) + " (" +
                                             srcName_ + ")");
             }
             // A source code that its code set leaves without a character comes

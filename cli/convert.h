@@ -63,7 +63,7 @@ private:
     bool flush();
     // stopped: 13, or 23 for a source code that has no character.
     void reportDecodeError(Reader &reader, const CconvContext &before, int stopped);
-    std::string at(std::int32_t pos) const;  // " at offset N" in the file
+    static std::string at(const Reader &reader, std::int32_t pos);  // " at offset N" in the file
     void reportUnmappable(Reader &reader, const CconvContext &before);
     int skipUndecodable();
     bool failWith(Reader &reader, const std::string &message);
@@ -74,7 +74,6 @@ private:
     CconvContext ctx_{};
     std::vector<unsigned char> out_;
     std::string srcName_, dstName_;
-    std::uint64_t base_ = 0;  // file offset of ctx_.input[0]
     std::uint64_t undecodable_ = 0, unencodable_ = 0;
     bool midSkip_ = false;  // the last skip stopped at the end of the buffer
 };
